@@ -1,6 +1,17 @@
 // The shared dither, palette and CRT-bake stage used by RED3O's render job and
 // VAZAZ's DITHER view. Pure pixel arithmetic: no DOM, no canvas, so the same
 // module runs on the page, in a worker and under Node.
+//
+// Order of work: the dither quantises (per channel for Full RGB, the luma for
+// Grayscale and Duotone) and writes each level's palette colour in the same
+// pass; the bake, when asked for, then works on the finished output pixels.
+
+import { bayerMatrix } from './bayer.js';
+import { orderedLevelTable, levelValues } from './levels.js';
+import { parseColour, toneColours, packOpaque } from './palette.js';
+import { orderedTone, orderedRgb } from './ordered.js';
+import { floydTone, floydRgb } from './floyd.js';
+import { bakeCrt } from './crt-bake.js';
 
 /**
  * @typedef {{width: number, height: number, data: Uint8ClampedArray}} RgbaImage
@@ -29,6 +40,8 @@ export const DITHER_METHODS = Object.freeze(['none', 'bayer2', 'bayer4', 'bayer8
 export const PALETTES = Object.freeze(['rgb', 'gray', 'duo']);
 export const MIN_LEVELS = 2;
 export const MAX_LEVELS = 16;
+export const MIN_SCAN = 2;
+export const MAX_SCAN = 6;
 
 /** The page's defaults: Bayer 8x8, two levels, duotone in RED3O's default colours, bake off. */
 export const STAGE_DEFAULTS = Object.freeze({
@@ -42,6 +55,9 @@ export const STAGE_DEFAULTS = Object.freeze({
   crtScan: 3,
 });
 
+/** Matrix size of each ordered method; `none` is a 1 × 1 matrix, i.e. plain rounding. */
+const ORDERED_SIZE = { none: 1, bayer2: 2, bayer4: 4, bayer8: 8 };
+
 /**
  * Dither `image` to LEVELS, map it onto the palette and, when `crtBake` is set,
  * burn the CRT look into it. Pixels with alpha 0 pass through untouched; every
@@ -52,18 +68,89 @@ export const STAGE_DEFAULTS = Object.freeze({
  * @throws {TypeError|RangeError} on a malformed image or an unknown option value
  */
 export function applyStage(image, opts = {}) {
-  throw new Error('applyStage: not implemented yet');
+  const { width, height, data } = checkImage(image);
+  const o = resolveOptions(opts);
+  const out = new Uint8ClampedArray(width * height * 4);
+
+  if (o.palette === 'rgb') {
+    const values = levelValues(o.levels);
+    if (o.dither === 'floyd') {
+      floydRgb(data, out, width, height, o.levels, values);
+    } else {
+      const n = ORDERED_SIZE[o.dither];
+      const levelTable = orderedLevelTable(bayerMatrix(n), o.levels);
+      const valueTable = levelTable.map((k) => values[k]);
+      orderedRgb(data, out, width, height, valueTable, n);
+    }
+  } else {
+    const colourWords = packOpaque(toneColours(o.palette, o.levels, o.color, o.bg));
+    if (o.dither === 'floyd') {
+      floydTone(data, out, width, height, o.levels, colourWords);
+    } else {
+      const n = ORDERED_SIZE[o.dither];
+      orderedTone(data, out, width, height, orderedLevelTable(bayerMatrix(n), o.levels), n, colourWords);
+    }
+  }
+
+  if (o.crtBake) bakeCrt(out, width, height, o.crtAmount / 100, o.crtScan);
+  return { width, height, data: out };
 }
 
 /**
  * The exact colours that `applyStage` can write for these options, darkest tone
- * first for gray and duo, so that a GIF writer can use them as its colour table
- * without re-quantising. Transparent pixels are not counted.
+ * first for gray and duo (level order), so that a GIF writer can use them as its
+ * colour table without re-quantising. Transparent pixels are not counted.
  * Returns null when the output is not confined to a small table: with the bake
  * on, or for `rgb` with more than 256 combinations (LEVELS 7 and above).
+ * For `rgb` the entries run red-major: index (r · L + g) · L + b.
  * @param {StageOptions} [opts]
  * @returns {Array<[number, number, number]> | null}
  */
 export function stagePalette(opts = {}) {
-  throw new Error('stagePalette: not implemented yet');
+  const o = resolveOptions(opts);
+  if (o.crtBake) return null;
+  if (o.palette !== 'rgb') return toneColours(o.palette, o.levels, o.color, o.bg);
+  if (o.levels ** 3 > 256) return null;
+  const values = Array.from(levelValues(o.levels));
+  const colours = [];
+  for (const r of values) for (const g of values) for (const b of values) colours.push([r, g, b]);
+  return colours;
+}
+
+function checkImage(image) {
+  if (!image || typeof image !== 'object') throw new TypeError('stage: image must be {width, height, data}');
+  const { width, height, data } = image;
+  if (!Number.isInteger(width) || width < 0 || !Number.isInteger(height) || height < 0) {
+    throw new RangeError(`stage: image size must be whole numbers, got ${width} × ${height}`);
+  }
+  if (!(data instanceof Uint8ClampedArray || data instanceof Uint8Array)) {
+    throw new TypeError('stage: image.data must be a Uint8ClampedArray of RGBA bytes');
+  }
+  if (data.length !== width * height * 4) {
+    throw new RangeError(`stage: image.data holds ${data.length} bytes, ${width} × ${height} RGBA needs ${width * height * 4}`);
+  }
+  return { width, height, data };
+}
+
+function resolveOptions(opts) {
+  const o = { ...STAGE_DEFAULTS, ...opts };
+  if (!DITHER_METHODS.includes(o.dither)) {
+    throw new RangeError(`stage: dither must be one of ${DITHER_METHODS.join(', ')}, got ${JSON.stringify(o.dither)}`);
+  }
+  if (!PALETTES.includes(o.palette)) {
+    throw new RangeError(`stage: palette must be one of ${PALETTES.join(', ')}, got ${JSON.stringify(o.palette)}`);
+  }
+  if (!Number.isInteger(o.levels) || o.levels < MIN_LEVELS || o.levels > MAX_LEVELS) {
+    throw new RangeError(`stage: levels must be a whole number from ${MIN_LEVELS} to ${MAX_LEVELS}, got ${JSON.stringify(o.levels)}`);
+  }
+  if (typeof o.crtBake !== 'boolean') throw new TypeError(`stage: crtBake must be true or false, got ${JSON.stringify(o.crtBake)}`);
+  if (typeof o.crtAmount !== 'number' || !(o.crtAmount >= 0 && o.crtAmount <= 100)) {
+    throw new RangeError(`stage: crtAmount must be a percentage from 0 to 100, got ${JSON.stringify(o.crtAmount)}`);
+  }
+  if (!Number.isInteger(o.crtScan) || o.crtScan < MIN_SCAN || o.crtScan > MAX_SCAN) {
+    throw new RangeError(`stage: crtScan must be a whole number of pixels from ${MIN_SCAN} to ${MAX_SCAN}, got ${JSON.stringify(o.crtScan)}`);
+  }
+  o.color = parseColour(o.color, 'stage: color');
+  o.bg = parseColour(o.bg, 'stage: bg');
+  return o;
 }
