@@ -1,0 +1,28 @@
+# QUILLMOR: one entry point for building, running and testing.
+# `make run` and `make test` install what is missing first (apt packages, npm packages from the lock file).
+
+SHELL := /bin/bash
+.DEFAULT_GOAL := run
+
+.PHONY: deps page host run test test-page test-host clean
+
+deps:
+	@bash tools/install-deps.sh
+
+page: deps
+	@node tools/build-page.mjs
+
+include $(wildcard mk/*.mk)
+
+run: page host
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "quillmor: no display found; start it from a desktop session, or headless with: xvfb-run -a make run" >&2; exit 1; fi
+	@./build/quillmor
+
+test-page: page
+	@node --test --test-reporter=spec $$(find page tools tests/e2e -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
+
+test: test-host test-page
+
+clean:
+	rm -rf build build-* dist

@@ -1,0 +1,2 @@
+// The mail subsystem's entry point, called once by page/main.js after the document is parsed.
+export function initMail() {}

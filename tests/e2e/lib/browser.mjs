@@ -1,0 +1,42 @@
+// Opens the built page in Debian's Chromium through playwright-core. One browser per test
+// file; each page gets its own context, so storage never leaks between tests.
+import { chromium } from 'playwright-core';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+export const PAGE_URL = pathToFileURL(path.join(ROOT, 'dist/index.html')).href;
+
+const CHROMIUM_ARGS = [
+  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  // WebGL through SwiftShader, since the machines running the tests have no GPU.
+  '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+  '--autoplay-policy=no-user-gesture-required',
+];
+
+export async function launchBrowser() {
+  if (!existsSync(path.join(ROOT, 'dist/index.html'))) throw new Error('dist/index.html is missing: run `make page` first');
+  return chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+}
+
+/**
+ * Opens dist/index.html at the given viewport. The web font is refused at once (the tests run
+ * offline), so the page shows in its fallback monospace face as it would without a network.
+ * Collects page errors in `page.errors`.
+ */
+export async function openPage(browser, { width = 1600, height = 900, url = PAGE_URL, permissions = [] } = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, permissions });
+  await context.route(/^https?:\/\//, (route) => route.abort());
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (err) => page.errors.push(err));
+  await page.goto(url);
+  return page;
+}
+
+/** Takes the gate off the CRT so tests can reach the module pages beneath it. */
+export async function hideGate(page) {
+  await page.evaluate(() => document.getElementById('gateLayer')?.classList.add('hidden'));
+}

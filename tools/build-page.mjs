@@ -1,0 +1,110 @@
+#!/usr/bin/env node
+// Builds the single document dist/index.html: the markup template with its includes, one
+// <style> block, the libraries in their fixed order and last the page's own main script.
+// Prints the weight of each section so the page's size can be watched.
+import { build } from 'esbuild';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { PAGE_LIBS, WEB_FONT } from './page-libs.mjs';
+import { expandIncludes, replaceMediaPlaceholders, inlineScript, stripSourceMap } from './page-assembly.mjs';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const rel = (p) => path.join(ROOT, p);
+const MEDIA_DIR = rel('build/media');
+
+async function runGenerator(modulePath, exportName, outPath) {
+  const mod = await import(pathToFileURL(rel(modulePath)).href);
+  if (typeof mod[exportName] !== 'function') throw new Error(`${modulePath} does not export ${exportName}()`);
+  await mod[exportName](outPath);
+}
+
+async function buildMediaIfAvailable() {
+  const gen = 'tools/media/build-media.mjs';
+  if (!existsSync(rel(gen))) return false;
+  await runGenerator(gen, 'buildMedia', MEDIA_DIR);
+  return true;
+}
+
+async function loadLibraries() {
+  const libs = [];
+  for (const lib of PAGE_LIBS) {
+    let source;
+    if (lib.file) {
+      source = readFileSync(rel(lib.file), 'utf8');
+    } else {
+      // A generated slot stays empty until its generator exists in the tree.
+      if (!existsSync(rel(lib.generator))) { console.warn(`build-page: ${lib.name}: no generator yet (${lib.generator}), slot left empty`); continue; }
+      mkdirSync(path.dirname(rel(lib.generated)), { recursive: true });
+      await runGenerator(lib.generator, lib.exportName, rel(lib.generated));
+      source = readFileSync(rel(lib.generated), 'utf8');
+    }
+    libs.push({ ...lib, source: stripSourceMap(source) });
+  }
+  return libs;
+}
+
+async function bundleMain() {
+  const result = await build({
+    entryPoints: [rel('page/main.js')],
+    bundle: true,
+    write: false,
+    format: 'iife',
+    target: 'es2020',
+    outdir: rel('build/page-bundle'),
+    loader: { '.gif': 'dataurl', '.png': 'dataurl', '.mp3': 'dataurl', '.html': 'text', '.txt': 'text', '.ink': 'text' },
+    logLevel: 'warning',
+    legalComments: 'none',
+  });
+  const js = result.outputFiles.find((f) => f.path.endsWith('.js'));
+  const css = result.outputFiles.find((f) => f.path.endsWith('.css'));
+  return { js: js ? js.text : '', css: css ? css.text : '' };
+}
+
+function webFontLinks() {
+  return [
+    `<link rel="preconnect" href="${WEB_FONT.stylesheetOrigin}">`,
+    `<link rel="preconnect" href="${WEB_FONT.fileOrigin}" crossorigin>`,
+    `<link rel="stylesheet" href="${WEB_FONT.stylesheetOrigin}/${WEB_FONT.stylesheetPath}">`,
+  ].join('\n');
+}
+
+function sizeReport(sections) {
+  const total = Object.values(sections).reduce((a, b) => a + b, 0);
+  const lines = Object.entries(sections).map(([k, v]) => `  ${k.padEnd(12)} ${v.toLocaleString('en-US').padStart(12)} B`);
+  lines.push(`  ${'total'.padEnd(12)} ${total.toLocaleString('en-US').padStart(12)} B  (${(total / 11360663 * 100).toFixed(1)} % of the original page's 11,360,663)`);
+  return lines.join('\n');
+}
+
+async function main() {
+  const strictMedia = await buildMediaIfAvailable();
+  const libs = await loadLibraries();
+  const { js, css } = await bundleMain();
+
+  const template = expandIncludes(rel('page/index.html'), rel('page'));
+  const media = replaceMediaPlaceholders(template, MEDIA_DIR, { strict: strictMedia });
+
+  const libScripts = libs.map((l) => inlineScript(l.source, l.name)).join('\n');
+  const mainScript = inlineScript(js, 'main');
+  const html = media.html
+    .replace('<!-- @font -->', () => webFontLinks())
+    .replace('<!-- @style -->', () => `<style>\n${css}</style>`)
+    .replace('<!-- @scripts -->', () => `${libScripts}\n${mainScript}`);
+
+  mkdirSync(rel('dist'), { recursive: true });
+  writeFileSync(rel('dist/index.html'), html);
+
+  const bytes = (s) => Buffer.byteLength(s, 'utf8');
+  const sum = (section) => libs.filter((l) => l.section === section).reduce((a, l) => a + bytes(l.source), 0);
+  const sections = {
+    libraries: sum('libraries'),
+    typefaces: sum('typefaces'),
+    media: media.bytes,
+    styles: bytes(css),
+    main: bytes(js),
+  };
+  sections.markup = bytes(html) - Object.values(sections).reduce((a, b) => a + b, 0);
+  console.log(`build-page: dist/index.html\n${sizeReport(sections)}`);
+}
+
+main().catch((err) => { console.error(`build-page: ${err.message}`); process.exit(1); });
