@@ -3,22 +3,41 @@
 
 export const REVEAL_STEP_MS = 45;
 
-const pending = new WeakMap();
+// container → the running reveal's cancel function
+const running = new WeakMap();
 
+function cancel(container) {
+  running.get(container)?.();
+  running.delete(container);
+}
+
+/**
+ * Reveals the boxes under `container` one after another. Resolves once every box has finished
+ * fading in, or at once when a later reveal (or unreveal) of the same container cuts it short.
+ */
 export function revealBoxes(container, { step = REVEAL_STEP_MS } = {}) {
-  for (const t of pending.get(container) ?? []) clearTimeout(t);
+  cancel(container);
   const boxes = Array.from(container.querySelectorAll('.box'));
   boxes.forEach((b) => b.classList.remove('revealed'));
   // Read layout once so removing and re-adding the class restarts the animation.
   void container.offsetWidth;
-  const timers = boxes.map((box, i) => setTimeout(() => box.classList.add('revealed'), i * step));
-  pending.set(container, timers);
-  return new Promise((resolve) => setTimeout(resolve, boxes.length * step + 250));
+  const timers = [];
+  let stop;
+  const cancelled = new Promise((resolve) => { stop = resolve; });
+  const shown = boxes.map((box, i) => new Promise((resolve) => {
+    timers.push(setTimeout(() => {
+      box.classList.add('revealed');
+      Promise.all(box.getAnimations().map((a) => a.finished)).then(resolve, resolve);
+    }, i * step));
+  }));
+  running.set(container, () => { timers.forEach(clearTimeout); stop(); });
+  return Promise.race([Promise.all(shown), cancelled]).then(() => {
+    if (running.get(container)) running.delete(container);
+  });
 }
 
 /** Hides every box of a container at once (before the page is shown again). */
 export function unrevealBoxes(container) {
-  for (const t of pending.get(container) ?? []) clearTimeout(t);
-  pending.delete(container);
+  cancel(container);
   container.querySelectorAll('.box.revealed').forEach((b) => b.classList.remove('revealed'));
 }

@@ -1,0 +1,165 @@
+// The console frame in Chromium: geometry from the viewport alone, the glass that never takes
+// the pointer, the appliance rules (nothing selectable but typed text) and the caret.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, openPage, hideGate, PAGE_URL } from './lib/browser.mjs';
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+const near = (actual, expected, what) =>
+  assert.ok(Math.abs(actual - expected) < 0.05, `${what}: ${actual} ≠ ${expected}`);
+
+async function measure(page) {
+  return page.evaluate(() => {
+    const r = (sel) => { const b = document.querySelector(sel).getBoundingClientRect(); return { x: b.x, y: b.y, w: b.width, h: b.height }; };
+    return { crt: r('#terminal'), divura: r('#divura'), deck: r('.deck') };
+  });
+}
+
+// [viewport, --term-w]: width-bound below 116:70, height-bound (116vh) above.
+const GEOMETRY = [
+  [[1600, 900], 1044],
+  [[3440, 1440], 1670.4],
+  [[1024, 768], 716.8],
+  [[1920, 1200], 1344],
+  [[1280, 720], 835.2],
+];
+
+test('the console is sized from the viewport alone, script or not', async () => {
+  // Without JavaScript: the sizing is declarative.
+  const context = await browser.newContext({ javaScriptEnabled: false, viewport: { width: 1600, height: 900 } });
+  await context.route(/^https?:\/\//, (route) => route.abort());
+  const page = await context.newPage();
+  await page.goto(PAGE_URL);
+  for (const [[width, height], termW] of GEOMETRY) {
+    await page.setViewportSize({ width, height });
+    const { crt, divura, deck } = await measure(page);
+    const tag = `${width}×${height}`;
+    near(crt.w, termW, `${tag} CRT width`);
+    near(crt.h, 0.75 * termW, `${tag} CRT height`);
+    near(divura.w, 0.3 * termW, `${tag} DIVURA width`);
+    near(divura.h, 0.75 * termW, `${tag} DIVURA height`);
+    near(deck.w, 1.3 * termW + 14, `${tag} console width`);
+    near(deck.x, (width - deck.w) / 2, `${tag} console centred horizontally`);
+    near(crt.y, (height - crt.h) / 2, `${tag} console centred vertically`);
+    assert.ok(divura.x < crt.x, `${tag}: DIVURA stands left of the CRT`);
+    near(crt.x - (divura.x + divura.w), 14, `${tag} gap between the units`);
+  }
+  await context.close();
+});
+
+test('1600 × 900 leaves 114.4px of black at each side and 58.5px above and below', async () => {
+  const page = await openPage(browser, { width: 1600, height: 900 });
+  const { crt, deck } = await measure(page);
+  near(deck.x, 114.4, 'left margin');
+  near(1600 - deck.x - deck.w, 114.4, 'right margin');
+  near(crt.y, 58.5, 'top margin');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the six glass layers stand in order on both units and let the pointer through', async () => {
+  const page = await openPage(browser);
+  const layers = await page.evaluate(() => ['#divura', '#terminal'].map((unit) =>
+    Array.from(document.querySelector(unit).children)
+      .filter((el) => /frame-edge|bloom|scanlines|vignette|glass-tint/.test(el.className))
+      .map((el) => { const s = getComputedStyle(el); return [el.className, s.zIndex, s.mixBlendMode, s.opacity, s.pointerEvents, s.position]; })));
+  const expected = [
+    ['frame-edge', '65', 'normal', '1'],
+    ['bloom', '70', 'screen', '0.55'],
+    ['bloom2', '71', 'screen', '0.22'],
+    ['scanlines', '72', 'normal', '1'],
+    ['vignette', '73', 'normal', '1'],
+    ['glass-tint', '74', 'overlay', '0.08'],
+  ].map((row) => [...row, 'none', 'absolute']);
+  assert.deepEqual(layers, [expected, expected]);
+  await page.close();
+});
+
+test('a click anywhere on either unit reaches the control beneath the glass', async () => {
+  const page = await openPage(browser);
+  await hideGate(page);
+  // A button filling each unit's content, so every sampled point lies over it and under the glass.
+  await page.evaluate(() => {
+    window.hits = [];
+    for (const sel of ['.sysdeck-inner', '.terminal-inner']) {
+      const b = document.createElement('button');
+      b.style.cssText = 'position:absolute;inset:0;z-index:5;width:100%;height:100%';
+      b.addEventListener('click', () => window.hits.push(sel));
+      document.querySelector(sel).append(b);
+    }
+  });
+  for (const sel of ['#divura', '#terminal']) {
+    const box = await page.locator(sel).boundingBox();
+    for (const [fx, fy] of [[0.02, 0.02], [0.5, 0.5], [0.97, 0.97], [0.5, 0.01]]) {
+      await page.mouse.click(box.x + box.width * fx, box.y + box.height * fy);
+    }
+  }
+  const hits = await page.evaluate(() => window.hits);
+  assert.deepEqual(hits, [...Array(4).fill('.sysdeck-inner'), ...Array(4).fill('.terminal-inner')]);
+  await page.close();
+});
+
+test('dragging across text selects nothing, while text in an input is selectable', async () => {
+  const page = await openPage(browser);
+  await hideGate(page);
+  await page.evaluate(() => {
+    const p = document.createElement('div');
+    p.id = 'prose';
+    p.textContent = 'PHOSPHOR LOG LINE THAT SHOULD NEVER BE SELECTED';
+    const input = document.createElement('input');
+    input.type = 'text';
+    input.id = 'field';
+    input.value = 'editable text';
+    document.querySelector('.modpage[data-mod="red3o"]').prepend(p, input);
+  });
+  const prose = await page.locator('#prose').boundingBox();
+  await page.mouse.move(prose.x + 2, prose.y + prose.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(prose.x + prose.width - 2, prose.y + prose.height / 2, { steps: 8 });
+  await page.mouse.up();
+  assert.equal(await page.evaluate(() => window.getSelection().toString()), '');
+
+  await page.locator('#field').click({ clickCount: 3 });
+  const selected = await page.evaluate(() => { const f = document.getElementById('field'); return f.value.slice(f.selectionStart, f.selectionEnd); });
+  assert.equal(selected, 'editable text');
+  await page.close();
+});
+
+test('the caret shows for 0.4s and hides for 0.4s, without fading', async () => {
+  const page = await openPage(browser);
+  const samples = await page.evaluate(() => {
+    const c = document.createElement('span');
+    c.className = 'cursor';
+    document.querySelector('.terminal-inner').append(c);
+    const [anim] = c.getAnimations();
+    anim.pause();
+    return [0, 100, 399, 401, 600, 799, 801].map((t) => { anim.currentTime = t; return Number(getComputedStyle(c).opacity); });
+  });
+  assert.deepEqual(samples, [1, 1, 1, 0, 0, 0, 1]);
+  await page.close();
+});
+
+test('the degauss plays once and the CRT ends on its resting filter', async () => {
+  const page = await openPage(browser);
+  const result = await page.evaluate(async () => {
+    const crt = document.getElementById('terminal');
+    const resting = getComputedStyle(crt).filter;
+    window.QUILL.playDegauss();
+    const [anim] = crt.getAnimations().filter((a) => a.animationName === 'degauss');
+    anim.pause();
+    anim.currentTime = 0.06 * 1150;
+    const peak = getComputedStyle(crt).filter;
+    anim.play();
+    await anim.finished;
+    await new Promise((r) => setTimeout(r, 50));
+    return { resting, peak, after: getComputedStyle(crt).filter, still: crt.classList.contains('degauss') };
+  });
+  assert.equal(result.resting, 'blur(0.35px) contrast(1.12) brightness(1.02)');
+  assert.match(result.peak, /blur\(2\.4px\) contrast\(1\.55\) brightness\(1\.55\) saturate\(3\) hue-rotate\(14deg\)/);
+  assert.equal(result.after, result.resting);
+  assert.equal(result.still, false);
+  await page.close();
+});
