@@ -1,0 +1,212 @@
+// GIF framing: files are checked by decoding them with omggif, never by
+// comparing bytes with what the encoder was meant to write.
+import { test, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import omggif from 'omggif';
+import { applyStage, stagePalette, STAGE_DEFAULTS } from '../../../stage/stage.js';
+import { planGif, planHeader, encodeFrame, globalLookup } from './encode-frame.js';
+import { assembleGif, gifHeader, tableBits } from './gif-file.js';
+import { indexOwnColours } from './index-frame.js';
+
+const { GifReader } = omggif;
+
+/** A lit, rotating sphere on a backdrop: smooth shading for the dither to work on. */
+function shadedFrame(width, height, angle, { transparentBg = false } = {}) {
+  const data = new Uint8ClampedArray(width * height * 4);
+  const cx = width / 2, cy = height / 2, r = Math.min(width, height) * 0.4;
+  const lx = Math.cos(angle), lz = Math.sin(angle) * 0.5 + 0.6;
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const j = (y * width + x) * 4;
+      const dx = (x - cx) / r, dy = (y - cy) / r, d2 = dx * dx + dy * dy;
+      if (d2 > 1) {
+        data[j] = 245; data[j + 1] = 166; data[j + 2] = 35; data[j + 3] = transparentBg ? 0 : 255;
+        continue;
+      }
+      const dz = Math.sqrt(1 - d2);
+      const shade = Math.max(0, dx * lx - dy * 0.3 + dz * lz);
+      data[j] = 46 + 180 * shade; data[j + 1] = 63 + 150 * shade; data[j + 2] = 207 * (0.3 + 0.7 * shade); data[j + 3] = 255;
+    }
+  }
+  return data;
+}
+
+/** Hue across, brightness down: far more colours than one GIF table holds. */
+function colourfulFrame(width, height, phase) {
+  const data = new Uint8ClampedArray(width * height * 4);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const j = (y * width + x) * 4, h = (x / width) * 6.283 + phase, v = y / height;
+      data[j] = 255 * v * (0.5 + 0.5 * Math.cos(h)); data[j + 1] = 255 * v * (0.5 + 0.5 * Math.cos(h - 2.09));
+      data[j + 2] = 255 * v * (0.5 + 0.5 * Math.cos(h + 2.09)); data[j + 3] = 255;
+    }
+  }
+  return data;
+}
+
+/** Encodes frames through the same steps a job takes, in a shuffled order as workers would return them. */
+function encodeGif(frames, planOptions) {
+  const plan = planGif(planOptions);
+  const table = plan.globalColours ? globalLookup(plan) : null;
+  const chunks = new Array(frames.length);
+  const results = [];
+  for (const i of [...frames.keys()].reverse()) {
+    const r = encodeFrame(frames[i], plan, table);
+    chunks[i] = r.bytes;
+    results[i] = r;
+  }
+  return { bytes: assembleGif(planHeader(plan), chunks), plan, results };
+}
+
+function decodeAll(bytes) {
+  const reader = new GifReader(bytes);
+  const frames = [];
+  for (let i = 0; i < reader.numFrames(); i++) {
+    const pixels = new Uint8Array(reader.width * reader.height * 4);
+    reader.decodeAndBlitFrameRGBA(i, pixels);
+    frames.push({ info: reader.frameInfo(i), pixels });
+  }
+  return { reader, frames };
+}
+
+function colourSet(pixels) {
+  const set = new Set();
+  for (let j = 0; j < pixels.length; j += 4) if (pixels[j + 3]) set.add((pixels[j] << 16) | (pixels[j + 1] << 8) | pixels[j + 2]);
+  return set;
+}
+
+describe('GIF from staged frames', () => {
+  test('default stage: every frame decodes to exactly COLOR and BG, loops forever, ends with the trailer', () => {
+    const frames = [0, 1, 2].map((k) => shadedFrame(64, 48, k));
+    const { bytes, plan, results } = encodeGif(frames, { width: 64, height: 48, delayCs: 8, stage: { ...STAGE_DEFAULTS } });
+    assert.deepEqual(plan.globalColours, [[0x2e, 0x3f, 0xcf], [0xf5, 0xa6, 0x23]]);
+    assert.equal(bytes.at(-1), 0x3b, 'nothing may follow the trailer');
+    const { reader, frames: decoded } = decodeAll(bytes);
+    assert.equal(reader.width, 64);
+    assert.equal(reader.height, 48);
+    assert.equal(reader.loopCount(), 0, 'loop count 0 means forever');
+    assert.equal(decoded.length, 3);
+    decoded.forEach(({ info, pixels }, i) => {
+      assert.equal(info.delay, 8);
+      assert.equal(info.has_local_palette, false);
+      assert.deepEqual([...colourSet(pixels)].sort((a, b) => a - b), [0x2e3fcf, 0xf5a623]);
+      // The file holds the stage's output exactly: compare against the stage run here.
+      const staged = applyStage({ width: 64, height: 48, data: frames[i] }, STAGE_DEFAULTS).data;
+      assert.deepEqual(pixels, new Uint8Array(staged.buffer));
+      assert.equal(results[i].method, 'palette');
+      assert.equal(results[i].strays, 0);
+    });
+  });
+
+  test('known palettes of every kind are written as they are, without re-quantising', () => {
+    const cases = [
+      { palette: 'gray', levels: 16, dither: 'floyd' },
+      { palette: 'duo', levels: 5, dither: 'bayer4' },
+      { palette: 'rgb', levels: 6, dither: 'bayer8' }, // 216 colours
+      { palette: 'rgb', levels: 2, dither: 'none' },
+    ];
+    for (const c of cases) {
+      const stage = { ...STAGE_DEFAULTS, ...c };
+      const frame = shadedFrame(40, 40, 0.7);
+      const { bytes, plan } = encodeGif([frame], { width: 40, height: 40, delayCs: 4, stage });
+      assert.equal(plan.globalColours.length, stagePalette(stage).length, JSON.stringify(c));
+      const [{ pixels }] = decodeAll(bytes).frames;
+      const staged = applyStage({ width: 40, height: 40, data: frame }, stage).data;
+      assert.deepEqual(pixels, new Uint8Array(staged.buffer), JSON.stringify(c));
+    }
+  });
+
+  test('transparent background becomes GIF transparency, cleared before each frame', () => {
+    const frames = [0, 2].map((k) => shadedFrame(32, 32, k, { transparentBg: true }));
+    const { bytes, plan } = encodeGif(frames, { width: 32, height: 32, delayCs: 5, transparent: true, stage: { ...STAGE_DEFAULTS } });
+    assert.equal(plan.transparentIndex, 2);
+    for (const { info, pixels } of decodeAll(bytes).frames) {
+      assert.equal(info.transparent_index, 2);
+      assert.equal(info.disposal, 2);
+      assert.equal(pixels[3], 0, 'corner (background) is transparent');
+      const centre = (16 * 32 + 16) * 4;
+      assert.equal(pixels[centre + 3], 255, 'the object is opaque');
+      for (const c of colourSet(pixels)) assert.ok([0x2e3fcf, 0xf5a623].includes(c));
+    }
+  });
+});
+
+describe('frames with more colours than a GIF table holds', () => {
+  test('Full RGB at 16 levels is quantised per frame to a local table close to the staged frame', () => {
+    const stage = { ...STAGE_DEFAULTS, palette: 'rgb', levels: 16, dither: 'floyd' };
+    assert.equal(stagePalette(stage), null);
+    const frames = [0, 1].map((k) => colourfulFrame(96, 96, k));
+    const { bytes, results } = encodeGif(frames, { width: 96, height: 96, delayCs: 4, stage });
+    const decoded = decodeAll(bytes).frames;
+    decoded.forEach(({ info, pixels }, i) => {
+      assert.equal(results[i].method, 'quantised');
+      assert.equal(info.has_local_palette, true);
+      assert.ok(colourSet(pixels).size <= 256);
+      const staged = applyStage({ width: 96, height: 96, data: frames[i] }, stage).data;
+      let error = 0;
+      for (let j = 0; j < pixels.length; j += 4) for (let c = 0; c < 3; c++) error += Math.abs(pixels[j + c] - staged[j + c]);
+      assert.ok(error / (96 * 96 * 3) < 6, `mean channel error ${error / (96 * 96 * 3)} is too large`);
+    });
+  });
+
+  test('the CRT bake (no fixed palette) keeps frames under 256 exact colours exact and quantises the rest', () => {
+    const stage = { ...STAGE_DEFAULTS, crtBake: true };
+    const frame = shadedFrame(48, 48, 1);
+    const { bytes, plan } = encodeGif([frame], { width: 48, height: 48, delayCs: 4, stage });
+    assert.equal(plan.globalColours, null);
+    const staged = applyStage({ width: 48, height: 48, data: frame }, stage).data;
+    const [{ pixels }] = decodeAll(bytes).frames;
+    if (colourSet(staged).size <= 256) assert.deepEqual(pixels, new Uint8Array(staged.buffer));
+    else assert.ok(colourSet(pixels).size <= 256);
+  });
+
+  test('quantising with transparency keeps one slot for it', () => {
+    const w = 64, h = 64;
+    const data = new Uint8ClampedArray(w * h * 4);
+    for (let p = 0; p < w * h; p++) {
+      data[p * 4] = p & 255; data[p * 4 + 1] = (p >> 4) & 255; data[p * 4 + 2] = (p * 7) & 255;
+      data[p * 4 + 3] = p % 5 === 0 ? 0 : 255;
+    }
+    const frame = indexOwnColours(data, true);
+    assert.equal(frame.method, 'quantised');
+    assert.ok(frame.colours.length <= 256);
+    assert.ok(frame.transparentIndex >= 0 && frame.transparentIndex <= 255);
+    for (let p = 0; p < w * h; p++) assert.equal(frame.indices[p] === frame.transparentIndex, p % 5 === 0, `pixel ${p}`);
+  });
+});
+
+describe('frames given without a stage', () => {
+  test('a frame of few colours is written exactly with its own table', () => {
+    const colours = [[1, 2, 3], [200, 10, 90], [255, 255, 255]];
+    const data = new Uint8ClampedArray(10 * 10 * 4);
+    for (let p = 0; p < 100; p++) { data.set(colours[p % 3], p * 4); data[p * 4 + 3] = 255; }
+    const { bytes, results } = encodeGif([data], { width: 10, height: 10, delayCs: 10 });
+    assert.equal(results[0].method, 'exact');
+    const [{ pixels, info }] = decodeAll(bytes).frames;
+    assert.equal(info.palette_size, 4);
+    assert.deepEqual(pixels, new Uint8Array(data.buffer));
+  });
+
+  test('a pixel outside the given palette takes its nearest colour instead of failing', () => {
+    const data = new Uint8ClampedArray([0x2e, 0x3f, 0xcf, 255, 0xf0, 0xa0, 0x20, 255]);
+    const { bytes, results } = encodeGif([data], { width: 2, height: 1, delayCs: 10, palette: [[0x2e, 0x3f, 0xcf], [0xf5, 0xa6, 0x23]] });
+    assert.equal(results[0].strays, 1);
+    const [{ pixels }] = decodeAll(bytes).frames;
+    assert.deepEqual([...pixels], [0x2e, 0x3f, 0xcf, 255, 0xf5, 0xa6, 0x23, 255]);
+  });
+});
+
+describe('file structure and bad input', () => {
+  test('colour table sizes', () => {
+    for (const [n, bits] of [[1, 1], [2, 1], [3, 2], [4, 2], [5, 3], [16, 4], [17, 5], [216, 8], [256, 8]]) assert.equal(tableBits(n), bits, `${n} colours`);
+  });
+
+  test('mis-sized frames, bad sizes, short delays and missing frames are refused with a message', () => {
+    const plan = planGif({ width: 4, height: 4, delayCs: 4, stage: { ...STAGE_DEFAULTS } });
+    assert.throws(() => encodeFrame(new Uint8ClampedArray(4 * 3 * 4), plan), /48 bytes.*needs 64/);
+    assert.throws(() => gifHeader({ width: 0, height: 4, globalColours: null }), /width/);
+    assert.throws(() => planGif({ width: 70000, height: 4, delayCs: 4 }), /width/);
+    assert.throws(() => planGif({ width: 4, height: 4, delayCs: 1 }), /delay/);
+    assert.throws(() => assembleGif(planHeader(plan), [new Uint8Array(3), undefined]), /frame 1/);
+  });
+});
