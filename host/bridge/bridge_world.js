@@ -1,0 +1,86 @@
+// Runs in the host's own isolated script world, where the page's scripts cannot reach. It is the
+// only holder of the host's message handler and attaches what the page cannot forge: the
+// document's real origin and whether it is the top frame.
+(() => {
+  'use strict';
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.@HANDLER@;
+  if (!handler) return;
+  const isTop = window.top === window;
+
+  window.addEventListener('quillmor:call', (event) => {
+    if (typeof event.detail !== 'string') return;
+    let call;
+    try { call = JSON.parse(event.detail); } catch { return; }
+    const message = JSON.stringify({
+      key: call.key, cmd: call.cmd, args: call.args, origin: location.origin, top: isTop,
+    });
+    handler.postMessage(message).then((replyText) => {
+      let reply;
+      try { reply = JSON.parse(replyText); } catch { return; }
+      const detail = JSON.stringify({ id: call.id, ok: reply.ok, value: reply.value, error: reply.error });
+      window.dispatchEvent(new CustomEvent('quillmor:reply', { detail }));
+    }, () => { /* dropped by the host: the call never settles */ });
+  });
+
+  const dispatchHostEvent = (name, payload) =>
+    window.dispatchEvent(new CustomEvent('quillmor:event', { detail: JSON.stringify({ event: name, payload }) }));
+
+  // Files dropped on the window reach the page's own drag-and-drop handlers as if the web view had
+  // delivered them: enter/over/leave while the pointer moves, drop with the files at the pointer.
+  let lastTarget = null;
+  let lastOverAccepted = false;
+  const fire = (type, target, x, y, dataTransfer) => {
+    const init = { bubbles: true, cancelable: true, composed: true, clientX: x, clientY: y, dataTransfer };
+    const event = typeof DragEvent === 'function' ? new DragEvent(type, init) : new MouseEvent(type, init);
+    if (!('dataTransfer' in event) || event.dataTransfer !== dataTransfer) {
+      Object.defineProperty(event, 'dataTransfer', { value: dataTransfer });
+    }
+    return target.dispatchEvent(event);
+  };
+  const toFiles = (files) => files.map((f) => {
+    const bin = atob(f.data);
+    const bytes = new Uint8Array(bin.length);
+    for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+    return new File([bytes], f.name, { type: f.type || '', lastModified: f.lastModified || Date.now() });
+  });
+  const transfer = (files) => {
+    const dt = new DataTransfer();
+    for (const file of files) dt.items.add(file);
+    dt.dropEffect = 'copy';
+    return dt;
+  };
+
+  window.__quillmorHost = Object.freeze({
+    emit: dispatchHostEvent,
+    dragMove(x, y, paths) {
+      const target = document.elementFromPoint(x, y) || document.documentElement;
+      const dt = transfer([]);
+      if (target !== lastTarget) {
+        if (lastTarget) fire('dragleave', lastTarget, x, y, dt);
+        dispatchHostEvent(lastTarget ? 'drag.over' : 'drag.enter', { paths, position: { x, y } });
+        fire('dragenter', target, x, y, dt);
+        lastTarget = target;
+      } else {
+        dispatchHostEvent('drag.over', { position: { x, y } });
+      }
+      // A drop is delivered only where the page accepted the drag, as a browser does.
+      lastOverAccepted = !fire('dragover', target, x, y, dt);
+      return lastOverAccepted;
+    },
+    dragLeave() {
+      if (lastTarget) fire('dragleave', lastTarget, 0, 0, transfer([]));
+      lastTarget = null;
+      lastOverAccepted = false;
+      dispatchHostEvent('drag.leave', null);
+    },
+    drop(x, y, paths, files) {
+      const target = document.elementFromPoint(x, y) || document.documentElement;
+      dispatchHostEvent('drag.drop', { paths, position: { x, y } });
+      const dt = transfer(toFiles(files));
+      if (target !== lastTarget) { this.dragMove(x, y, paths); }
+      if (lastOverAccepted) fire('drop', target, x, y, dt); else fire('dragleave', target, x, y, dt);
+      lastTarget = null;
+      lastOverAccepted = false;
+    },
+  });
+})();

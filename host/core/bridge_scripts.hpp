@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace quillmor {
+
+struct BridgeScripts {
+    std::string world_name;       // the isolated script world holding the message handler
+    std::string handler_name;     // the message handler's name in that world
+    std::string page_world;       // defines __HOST__ for the page, before its own scripts
+    std::string bridge_world;     // forwards calls with the document's real origin
+};
+
+// The bridge scripts with the launch key, the operating system's name and the app origin filled in.
+BridgeScripts prepare_bridge_scripts(std::string_view launch_key, std::string_view os_name,
+                                     std::string_view app_origin);
+
+}  // namespace quillmor
