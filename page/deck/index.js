@@ -1,2 +1,141 @@
-// The deck subsystem's entry point, called once by page/main.js after the document is parsed.
-export function initDeck() {}
+// The DIVURA deck: its one module API for the boot, the story runner and the command
+// interpreter, and the wiring of the input line. Called once by page/main.js.
+import './deck.css';
+import { LineEditor } from './line-editor.js';
+import { createOutput } from './output.js';
+import { attachKeyboard } from './keyboard.js';
+import { createInterpreter } from './interpreter.js';
+import { SYS_CMDS } from './commands.js';
+
+export { SYS_CMDS };
+
+const PROMPT_LEAD = '~$\u00a0';
+const STRING_FIELD_ID = 'text';
+
+// Filled by initDeck; the exported functions below forward to it so other subsystems can
+// import them directly.
+let deckApi = null;
+
+/** Gives the deck the keyboard (the context menu's FOCUS DIVURA item calls this). */
+export function focusDeck() { deckApi?.focus(); }
+
+export function getDeck() { return deckApi; }
+
+export function initDeck() {
+  const deckEl = document.getElementById('divura');
+  const outEl = document.getElementById('sysOut');
+  const typedEl = document.getElementById('sysTyped');
+  if (!deckEl || !outEl || !typedEl) throw new Error('deck: markup missing (#divura, #sysOut, #sysTyped)');
+
+  const editor = new LineEditor();
+  // gate: before the boot, booting: while it plays, live: after it.
+  let phase = 'gate';
+  let startHandler = null;
+  const state = {
+    get focused() { return deckEl.classList.contains('focused'); },
+    get booting() { return deckEl.classList.contains('booting'); },
+  };
+
+  const api = {
+    /** Multiplies every typing-out pause; tests make it small. */
+    timeScale: 1,
+  };
+  const output = createOutput(outEl, { timeScale: () => api.timeScale });
+
+  const render = () => { typedEl.textContent = editor.text; };
+
+  const interpreter = createInterpreter({
+    deck: api,
+    table: SYS_CMDS,
+    phase: () => phase,
+    onStart: () => {
+      if (!startHandler) { api.print('quill: boot image missing', 'sys-err'); return undefined; }
+      return startHandler();
+    },
+  });
+
+  function submit() {
+    const line = editor.submit();
+    render();
+    const choice = output.offerToChoices(line);
+    if (choice === 'picked') return;
+    if (choice === 'invalid') {
+      api.print(`no choice ${line.trim()} here`, 'sys-err');
+      return;
+    }
+    output.print(PROMPT_LEAD + line, 'sys-echo').then(() => output.scrollToEnd());
+    interpreter.run(line);
+  }
+
+  Object.assign(api, {
+    // Printing.
+    print: output.print,
+    typeLine: output.typeLine,
+    speak: output.speak,
+    choose: output.choose,
+    codeBlock: output.codeBlock,
+    printFetch: output.printFetch,
+    printBoot: output.printBoot,
+    clear: output.clear,
+    idle: output.idle,
+    scrollToEnd: output.scrollToEnd,
+
+    // States.
+    focus() {
+      deckEl.classList.add('focused');
+    },
+    blur() {
+      deckEl.classList.remove('focused');
+    },
+    get focused() { return state.focused; },
+    setBooting(on) {
+      deckEl.classList.toggle('booting', on);
+      if (on) phase = 'booting';
+      else if (phase === 'booting') phase = 'live';
+      // The prompt comes back empty, whatever was pressed while it was dead.
+      editor.clear();
+      render();
+    },
+    get phase() { return phase; },
+    /** For a start that skips the boot (a returning player): the prompt goes live at once. */
+    setLive() { phase = 'live'; deckEl.classList.remove('booting'); },
+    /** Runs the pulse three times and clears itself; focus stays where it was. */
+    alert() {
+      deckEl.classList.remove('alert');
+      void deckEl.offsetWidth;
+      deckEl.classList.add('alert');
+    },
+    highlightString(on = true) {
+      document.getElementById(STRING_FIELD_ID)?.classList.toggle('stranger-highlight', on);
+    },
+
+    // The interpreter.
+    commands: SYS_CMDS,
+    onStart(fn) { startHandler = fn; },
+    run: (line) => interpreter.run(line),
+  });
+
+  deckEl.addEventListener('animationend', (e) => {
+    if (e.target === deckEl && e.animationName === 'deck-alert') deckEl.classList.remove('alert');
+  });
+
+  attachKeyboard(deckEl, state, {
+    focus: api.focus,
+    blur: api.blur,
+    type(text) { if (editor.insert(text)) render(); },
+    backspace() { if (editor.backspace()) render(); },
+    submit,
+    recall(dir) { if (dir < 0 ? editor.recallPrevious() : editor.recallNext()) render(); },
+  });
+
+  new ResizeObserver(() => output.refit()).observe(outEl);
+
+  // The gate's one instruction is to type the start command, so the deck starts with the keys.
+  api.focus();
+
+  deckApi = api;
+  const QUILL = (window.QUILL = window.QUILL || {});
+  QUILL.deck = api;
+  QUILL.deck.focusDeck = focusDeck;
+  return api;
+}

@@ -1,0 +1,200 @@
+// The deck's output column: every kind of line it can print, in order, following the newest
+// line while the reader is at the bottom, and capped so a long session cannot grow the page
+// without bound.
+import { createOutputQueue } from './output-queue.js';
+import { SPEAKERS } from './speakers.js';
+import { copyText } from './clipboard.js';
+import { compactLeaders } from './compact-line.js';
+import { fitFetchLogo } from './fetch-fit.js';
+
+/** Lines kept in the output; older ones drop off the top. */
+export const MAX_LINES = 800;
+/** Typing-out pace of speech, per character, before the time scale. */
+export const CHAR_DELAY_MS = 24;
+const FOLLOW_SLACK_PX = 24;
+const COPY_FEEDBACK_MS = 1600;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export function createOutput(outEl, { timeScale = () => 1 } = {}) {
+  const queue = createOutputQueue();
+  let openSet = null;
+
+  const atBottom = () => outEl.scrollTop + outEl.clientHeight >= outEl.scrollHeight - FOLLOW_SLACK_PX;
+  function scrollToEnd() { outEl.scrollTop = outEl.scrollHeight; }
+
+  function append(el) {
+    const follow = atBottom();
+    outEl.appendChild(el);
+    while (outEl.childElementCount > MAX_LINES) outEl.firstElementChild.remove();
+    if (follow) scrollToEnd();
+    return el;
+  }
+
+  function lineEl(kind, text = '') {
+    const el = document.createElement('div');
+    if (kind) el.className = kind;
+    if (text) el.textContent = text;
+    return el;
+  }
+
+  /** Adds characters one by one, keeping the view on the newest line as it grows. */
+  async function typeInto(node, text, charDelay) {
+    const delay = charDelay * timeScale();
+    if (delay <= 0) { node.appendData(text); return; }
+    for (const ch of Array.from(text)) {
+      const follow = atBottom();
+      node.appendData(ch);
+      if (follow) scrollToEnd();
+      // Blanks cost nothing: the pause belongs to the letters.
+      if (ch !== ' ') await sleep(delay);
+    }
+  }
+
+  function print(text, kind = '') {
+    return queue.enqueue(() => append(lineEl(kind, String(text))));
+  }
+
+  function typeLine(text, kind = '', { charDelay = CHAR_DELAY_MS } = {}) {
+    return queue.enqueue(async () => {
+      const el = append(lineEl(kind));
+      const node = document.createTextNode('');
+      el.appendChild(node);
+      await typeInto(node, String(text), charDelay);
+      return el;
+    });
+  }
+
+  /** A tagged line of one of the speakers; the tag shows at once, the message types out. */
+  function speak(speaker, message, { tag, typed = true, charDelay = CHAR_DELAY_MS } = {}) {
+    const who = SPEAKERS[speaker];
+    if (!who) return Promise.reject(new Error(`unknown speaker: ${speaker}`));
+    return queue.enqueue(async () => {
+      const el = lineEl(who.kind);
+      const tagEl = document.createElement('b');
+      tagEl.className = 'sys-tag';
+      tagEl.textContent = tag || who.tag;
+      const msg = document.createElement('span');
+      msg.className = who.msgKind;
+      const node = document.createTextNode('');
+      msg.appendChild(node);
+      el.append(tagEl, ' ', msg);
+      append(el);
+      if (typed) await typeInto(node, String(message), charDelay);
+      else node.appendData(String(message));
+      return el;
+    });
+  }
+
+  function lockSet(set) {
+    set.locked = true;
+    set.lines.forEach((l) => l.classList.add('sys-choice-done'));
+    if (openSet === set) openSet = null;
+  }
+
+  function pick(set, index) {
+    if (set.locked || index < 0 || index >= set.options.length) return false;
+    lockSet(set);
+    append(lineEl('sys-you', set.options[index]));
+    set.resolve(index);
+    return true;
+  }
+
+  /**
+   * Prints numbered choices; resolves with the picked index once the player clicks one or types
+   * its number. A later set locks an earlier open one, which then resolves with -1.
+   */
+  function choose(options) {
+    let resolve;
+    const picked = new Promise((r) => { resolve = r; });
+    queue.enqueue(() => {
+      if (openSet) { const prev = openSet; lockSet(prev); prev.resolve(-1); }
+      const set = { options: options.map(String), lines: [], locked: false, resolve };
+      set.options.forEach((text, i) => {
+        const el = lineEl('sys-choice', `${i + 1}. ${text}`);
+        el.addEventListener('click', () => pick(set, i));
+        set.lines.push(append(el));
+      });
+      openSet = set;
+    });
+    return picked;
+  }
+
+  /**
+   * A submitted line that is a bare number goes to the open choice set, if there is one.
+   * Returns 'picked', 'invalid' (a number that names no choice) or null (not for the set).
+   */
+  function offerToChoices(line) {
+    if (!openSet || !/^\s*\d+\s*$/.test(line)) return null;
+    const set = openSet;
+    return pick(set, Number(line.trim()) - 1) ? 'picked' : 'invalid';
+  }
+
+  /** A pasteable string: a click copies exactly this text and says so on the block. */
+  function codeBlock(text) {
+    const value = String(text);
+    return queue.enqueue(() => {
+      const el = lineEl('sys-code-block', value);
+      el.title = 'click to copy';
+      let timer = 0;
+      el.addEventListener('click', async () => {
+        const ok = await copyText(value);
+        el.dataset.feedback = ok ? '⧉ COPIED' : '✕ COPY FAILED';
+        el.classList.toggle('copied', ok);
+        el.classList.toggle('copy-failed', !ok);
+        clearTimeout(timer);
+        timer = setTimeout(() => {
+          delete el.dataset.feedback;
+          el.classList.remove('copied', 'copy-failed');
+        }, COPY_FEEDBACK_MS);
+      });
+      return append(el);
+    });
+  }
+
+  /** The fetch readout: a 41-column logo sized to the column, over its spec rows. */
+  function printFetch({ logo, rows }) {
+    return queue.enqueue(() => {
+      const block = lineEl('nf-block');
+      const pre = document.createElement('pre');
+      pre.className = 'nf-logo';
+      pre.textContent = logo.join('\n');
+      block.appendChild(pre);
+      for (const [key, value] of rows) {
+        const row = lineEl('nf-srow');
+        if (key) {
+          const k = document.createElement('b');
+          k.textContent = key;
+          row.append(k, value ? ` ${value}` : '');
+        } else {
+          row.textContent = value;
+        }
+        block.appendChild(row);
+      }
+      append(block);
+      fitFetchLogo(pre, outEl);
+      scrollToEnd();
+      return block;
+    });
+  }
+
+  /** One line of the boot's verbose log, its wide-screen leaders compacted for the column. */
+  function printBoot(text) {
+    return print(compactLeaders(text), 'sys-boot');
+  }
+
+  function clear() {
+    if (openSet) { const prev = openSet; lockSet(prev); prev.resolve(-1); }
+    outEl.replaceChildren();
+  }
+
+  function refit() {
+    outEl.querySelectorAll('.nf-logo').forEach((pre) => fitFetchLogo(pre, outEl));
+  }
+
+  return {
+    print, typeLine, speak, choose, codeBlock, printFetch, printBoot, clear,
+    offerToChoices, scrollToEnd, refit, idle: queue.idle,
+    get hasOpenChoices() { return openSet !== null; },
+  };
+}
