@@ -1,0 +1,101 @@
+// RED3O's scene as other parts of the page use it: the render job draws its output frames
+// through renderFrame() and reads the job's inputs through getRenderSettings(). Both read
+// the page's controls at the moment of the call, so a frame shows exactly what the live
+// view shows at that moment, apart from the spin angle that the caller chooses.
+import { readSettings, settingsOutputSize } from './controls.js';
+import { stageOptions } from '../stage/settings.js';
+
+/** @type {{view: import('./view3d.js').Red3oView, controller: import('./object-controller.js').ObjectController} | null} */
+let attached = null;
+let readyResolve;
+const ready = new Promise((resolve) => { readyResolve = resolve; });
+
+/** Called once by the page when the live view and its object controller exist. */
+export function attachScene(view, controller) {
+  attached = { view, controller };
+  controller.whenContentSettled().then(() => readyResolve());
+}
+
+/**
+ * Resolves once the scene exists and the first object of the current source (HELM-11 at
+ * start) has been built, so a render started before that waits instead of drawing an
+ * empty frame.
+ * @returns {Promise<void>}
+ */
+export function whenSceneReady() {
+  return ready;
+}
+
+/**
+ * @typedef {object} RenderSettings
+ * @property {string} aspect        `aspect` value: '1x1', '4x3', '3x4', '16x9' or '9x16'
+ * @property {number} basesize      240, 320 or 480: the longer side of an output frame
+ * @property {number} width         output frame width in pixels (from aspect and base size)
+ * @property {number} height        output frame height in pixels
+ * @property {number} frames        `framecount`: 24, 36 or 48
+ * @property {string} color         COLOR, "#rrggbb"
+ * @property {string} bgcolor       BG colour, "#rrggbb"
+ * @property {'transparent'|'solid'} bgmode
+ * @property {boolean} transparent  true when BG is "Transp": background pixels have alpha 0
+ * @property {'rgb'|'gray'|'duo'} palette   RED3O's palette (`gifPalette`)
+ * @property {number} speed         SPIN SPEED (0.2–3); one GIF is one full turn whatever it is
+ * @property {string} source        'text', 'model' or 'target'
+ * @property {import('../stage/stage.js').StageOptions} stage
+ *   options for the shared stage's applyStage(): the shared dither/levels/bake settings as
+ *   they are now, with RED3O's palette and the COLOR / BG colour pair
+ */
+
+/**
+ * The render job's inputs, read from the page's controls now.
+ * @returns {RenderSettings}
+ */
+export function getRenderSettings() {
+  const s = readSettings();
+  const { width, height } = settingsOutputSize(s);
+  return {
+    aspect: s.aspect,
+    basesize: s.basesize,
+    width,
+    height,
+    frames: s.framecount,
+    color: s.color,
+    bgcolor: s.bgcolor,
+    bgmode: s.bgmode,
+    transparent: s.bgmode === 'transparent',
+    palette: s.palette,
+    speed: s.speed,
+    source: s.source,
+    stage: stageOptions({ palette: s.palette, color: s.color, bg: s.bgcolor }),
+  };
+}
+
+/**
+ * Renders one output frame off-screen: the current object, posed and shaded as the page
+ * sets it, turned to spin angle `angle` about the vertical axis, cropped exactly as the
+ * viewport's crop guide marks it for `width` / `height`. With BG "Transp" the background's
+ * pixels have alpha 0; with "Solid" every pixel is opaque. The live view is not disturbed.
+ * Synchronous; about 5–40 ms per 480 × 480 frame on a software renderer.
+ * @param {{width: number, height: number, angle?: number}} frame
+ *   width, height: output size in pixels (use getRenderSettings().width/height);
+ *   angle: spin in radians, 0 = the pose the TRANSFORM box sets; a loop of N frames uses
+ *   angle = 2π · i / N.
+ * @returns {ImageData} width × height, straight alpha
+ */
+export function renderFrame({ width, height, angle = 0 }) {
+  if (!attached) throw new Error('RED3O scene is not ready yet');
+  if (!Number.isInteger(width) || !Number.isInteger(height) || width < 1 || height < 1) {
+    throw new RangeError(`renderFrame: width and height must be positive whole numbers, got ${width} × ${height}`);
+  }
+  const { view, controller } = attached;
+  const s = readSettings();
+  controller.update(s);
+  const liveSpin = view.rig.spin;
+  view.rig.setSpin(angle);
+  view.setBackground(s.bgmode, s.bgcolor);
+  try {
+    const data = view.renderOffscreen(width, height, s.lowres);
+    return new ImageData(data, width, height);
+  } finally {
+    view.rig.setSpin(liveSpin);
+  }
+}
