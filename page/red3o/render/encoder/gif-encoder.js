@@ -1,0 +1,164 @@
+// The page's GIF encoder: frames go in as pixel data, a pool of workers encodes
+// them (shared stage, colour indexing, LZW) and the finished file comes out as
+// one image/gif Blob. A running encode can be aborted; that ends every worker.
+
+import { planGif, planHeader } from '../gif/encode-frame.js';
+import { assembleGif } from '../gif/gif-file.js';
+
+/** Frames waiting on one worker at a time; two keeps each worker busy while the page answers. */
+const IN_FLIGHT_PER_WORKER = 2;
+
+export class GifAbortError extends Error {
+  constructor() { super('GIF encoding stopped'); this.name = 'AbortError'; }
+}
+
+/**
+ * @typedef {object} GifEncoderOptions
+ * @property {number} width
+ * @property {number} height
+ * @property {number} delayCs frame delay, 1/100 s
+ * @property {boolean} [transparent=false] alpha below 128 becomes GIF transparency
+ * @property {import('../../../stage/stage.js').StageOptions | null} [stage=null]
+ *   run the shared stage on every frame (on the workers) before encoding it
+ * @property {Array<[number, number, number]> | null} [palette] the frames' colours when known
+ * @property {number} [workers] size of the pool, default from the number of cores (2–4)
+ * @property {string} workerSource the worker script's source text
+ */
+
+export class GifEncoder {
+  /** @param {GifEncoderOptions} options */
+  constructor(options) {
+    const { workerSource } = options;
+    if (typeof workerSource !== 'string' || !workerSource) throw new Error('GIF encoder: no worker source');
+    this.plan = planGif(options);
+    this.header = planHeader(this.plan);
+    this.chunks = [];
+    this.added = 0;
+    this.encoded = 0;
+    this.finishing = false;
+    this.closed = false;
+    this.queue = [];
+    /** @type {(encoded: number, added: number) => void} */
+    this.onprogress = null;
+    this.stats = { methods: {}, strays: 0 };
+    this._result = new Promise((resolve, reject) => { this._resolve = resolve; this._reject = reject; });
+    this._result.catch(() => {}); // a job that never calls finish() must not leave an unhandled rejection
+    this.url = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
+    const count = options.workers ?? defaultWorkerCount();
+    this.workers = [];
+    try {
+      for (let i = 0; i < count; i++) this.workers.push(this._spawn());
+    } catch (err) {
+      this._close();
+      throw err;
+    }
+  }
+
+  get workerCount() {
+    return this.workers.length;
+  }
+
+  /**
+   * Queues one frame. Its pixel buffer is handed to a worker (transferred), so
+   * the caller must not use it afterwards.
+   * @param {ImageData | {data: Uint8ClampedArray} | Uint8ClampedArray | Uint8Array} frame
+   */
+  addFrame(frame) {
+    if (this.closed) throw new GifAbortError();
+    if (this.finishing) throw new Error('GIF encoder: frame added after finish()');
+    const data = frame instanceof Uint8Array || frame instanceof Uint8ClampedArray ? frame : frame.data;
+    const expected = this.plan.width * this.plan.height * 4;
+    if (!data || data.length !== expected) throw new RangeError(`GIF encoder: frame holds ${data ? data.length : 0} bytes, ${this.plan.width} × ${this.plan.height} RGBA needs ${expected}`);
+    const buffer = data.byteOffset === 0 && data.buffer.byteLength === data.length ? data.buffer : data.slice().buffer;
+    this.queue.push({ index: this.added++, buffer });
+    this._dispatch();
+  }
+
+  /** No more frames: resolves with the GIF once every frame is encoded. */
+  finish() {
+    if (!this.closed && !this.finishing) {
+      this.finishing = true;
+      this._maybeDone();
+    }
+    return this._result;
+  }
+
+  /** Stops at once: every worker ends, finish() rejects with an AbortError. */
+  abort() {
+    if (this.closed) return;
+    this._close();
+    this._reject(new GifAbortError());
+  }
+
+  _spawn() {
+    const worker = new Worker(this.url);
+    const slot = { worker, busy: 0 };
+    worker.onmessage = (event) => this._onMessage(slot, event.data);
+    worker.onerror = (event) => {
+      event.preventDefault?.();
+      this._fail(new Error(`GIF encoder worker failed: ${event.message || 'script error'}`));
+    };
+    worker.postMessage({ type: 'plan', plan: this.plan });
+    return slot;
+  }
+
+  _dispatch() {
+    while (this.queue.length) {
+      let best = null;
+      for (const slot of this.workers) if (slot.busy < IN_FLIGHT_PER_WORKER && (!best || slot.busy < best.busy)) best = slot;
+      if (!best) return;
+      const { index, buffer } = this.queue.shift();
+      best.busy++;
+      best.worker.postMessage({ type: 'frame', index, rgba: buffer }, [buffer]);
+    }
+  }
+
+  _onMessage(slot, message) {
+    if (this.closed) return;
+    slot.busy--;
+    if (message.type === 'error') {
+      this._fail(new Error(`GIF encoder: frame ${message.index + 1}: ${message.message}`));
+      return;
+    }
+    this.chunks[message.index] = new Uint8Array(message.bytes, 0, message.length);
+    this.encoded++;
+    this.stats.methods[message.method] = (this.stats.methods[message.method] || 0) + 1;
+    this.stats.strays += message.strays;
+    this.onprogress?.(this.encoded, this.added);
+    this._dispatch();
+    this._maybeDone();
+  }
+
+  _maybeDone() {
+    if (!this.finishing || this.closed || this.encoded < this.added) return;
+    let bytes;
+    try {
+      bytes = assembleGif(this.header, this.chunks);
+    } catch (err) {
+      this._fail(err);
+      return;
+    }
+    this._close();
+    this._resolve(new Blob([bytes], { type: 'image/gif' }));
+  }
+
+  _fail(err) {
+    if (this.closed) return;
+    this._close();
+    this._reject(err);
+  }
+
+  _close() {
+    this.closed = true;
+    for (const slot of this.workers) slot.worker.terminate();
+    this.workers = [];
+    this.queue = [];
+    this.chunks = [];
+    URL.revokeObjectURL(this.url);
+  }
+}
+
+function defaultWorkerCount() {
+  const cores = (typeof navigator !== 'undefined' && navigator.hardwareConcurrency) || 2;
+  return Math.min(4, Math.max(2, cores - 1));
+}
