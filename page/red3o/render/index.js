@@ -1,0 +1,104 @@
+// RED3O's render job on the page: "► RENDER" starts one job, "✕" stops it, and
+// the readout and result area follow it. One job runs at a time.
+
+import './render.css';
+import * as scene from '../scene.js';
+import { RenderJob, JobStopped } from './render-job.js';
+import { ResultView } from './result-view.js';
+import { frameAngle } from './job-text.js';
+
+/**
+ * Lets the page paint and take input between two frames: the next animation
+ * frame while the window is shown, a plain task while it is hidden (animation
+ * frames stop then, and a render must still finish).
+ */
+function yieldToPage() {
+  return new Promise((resolve) => {
+    if (document.visibilityState === 'visible') {
+      requestAnimationFrame(() => setTimeout(resolve, 0));
+    } else {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve();
+      channel.port2.postMessage(0);
+    }
+  });
+}
+
+function createEncoder(options) {
+  const kit = globalThis.QuillGif;
+  if (!kit) throw new Error('GIF encoder missing from the page');
+  return new kit.GifEncoder(options);
+}
+
+/**
+ * Wires the OUTPUT box's buttons and the readout. Call once, after the RED3O
+ * markup is in the document.
+ * @returns {{start: () => Promise<void>, stop: () => void, readonly running: boolean} | null}
+ */
+export function initRenderJob(root = document) {
+  const byId = (id) => root.querySelector(`#${id}`);
+  const els = {
+    renderBtn: byId('renderBtn'),
+    stopBtn: byId('stopBtn'),
+    lamp: byId('gifLamp'),
+    readout: byId('gifReadout'),
+    result: byId('result'),
+  };
+  const missing = Object.entries(els).filter(([, el]) => !el).map(([name]) => name);
+  if (missing.length) throw new Error(`render job: #${missing.join(', #')} missing from the page`);
+
+  const view = new ResultView(els);
+  let job = null;
+
+  async function start() {
+    if (job) return; // one job at a time
+    const current = new RenderJob({
+      scene,
+      createEncoder,
+      yieldToPage,
+      report: (step, done, total) => { if (job === current) view.progress(step, done, total, current.settings); },
+    });
+    job = current;
+    view.showBusy();
+    try {
+      const { blob, settings } = await current.run();
+      view.showDone(blob, settings);
+    } catch (err) {
+      if (err instanceof JobStopped) view.showStopped();
+      else {
+        console.error('render job failed:', err);
+        view.showError(err);
+      }
+    } finally {
+      job = null;
+    }
+  }
+
+  function stop() {
+    job?.stop();
+  }
+
+  els.renderBtn.addEventListener('click', () => { start(); });
+  els.stopBtn.addEventListener('click', stop);
+
+  const api = {
+    start,
+    stop,
+    get running() { return job !== null; },
+    /**
+     * Diagnostics for benchmarks: the raw frames a job would render now, before
+     * the stage, with the settings they were drawn with.
+     */
+    async captureFrames() {
+      await scene.whenSceneReady();
+      const settings = scene.getRenderSettings();
+      const { width, height, frames } = settings;
+      const images = [];
+      for (let i = 0; i < frames; i++) images.push(scene.renderFrame({ width, height, angle: frameAngle(i, frames) }));
+      return { settings, images };
+    },
+  };
+  const QUILL = (globalThis.QUILL = globalThis.QUILL || {});
+  QUILL.render = api;
+  return api;
+}

@@ -1,0 +1,90 @@
+// One run of "► RENDER": fixes the job's settings, draws the frames on the page
+// thread one per turn of the event loop (WebGL has to run there) and hands each
+// straight to the encoder, whose workers stage and compress them meanwhile.
+// No DOM here: the scene, the encoder and the page's yield come in as functions.
+
+import { frameAngle, frameDelayCs } from './job-text.js';
+
+/**
+ * @typedef {object} JobDeps
+ * @property {{renderFrame: Function, getRenderSettings: Function, whenSceneReady: () => Promise<void>}} scene
+ * @property {(options: object) => {addFrame: Function, finish: () => Promise<Blob>, abort: Function, onprogress: Function|null}} createEncoder
+ * @property {() => Promise<void>} yieldToPage lets the page paint and take input between frames
+ * @property {(step: string, ...args: any[]) => void} report progress: ('waiting'), ('rendering', done, total), ('encoding', done, total)
+ */
+
+export class JobStopped extends Error {
+  constructor() { super('render stopped'); this.name = 'JobStopped'; }
+}
+
+export class RenderJob {
+  /** @param {JobDeps} deps */
+  constructor(deps) {
+    this.deps = deps;
+    this.stopped = false;
+    this.encoder = null;
+    /** @type {import('../scene.js').RenderSettings | null} */
+    this.settings = null;
+    this.stopWait = new Promise((resolve) => { this.wake = resolve; });
+  }
+
+  /**
+   * Runs the job to its end.
+   * @returns {Promise<{blob: Blob, settings: object}>}
+   * @throws {JobStopped} when stop() ended it; any other error when a frame or the encoder failed
+   */
+  async run() {
+    const { scene, createEncoder, yieldToPage, report } = this.deps;
+    report('waiting');
+    await Promise.race([scene.whenSceneReady(), this.stopWait]);
+    this.checkStopped();
+
+    // Everything the job depends on is read once, here: a control moved during
+    // the job changes the live view, not a GIF that is half made.
+    const settings = scene.getRenderSettings();
+    this.settings = settings;
+    const { width, height, frames } = settings;
+    const encoder = createEncoder({
+      width,
+      height,
+      delayCs: frameDelayCs(frames, settings.speed),
+      transparent: settings.transparent,
+      stage: settings.stage,
+    });
+    this.encoder = encoder;
+    let rendered = 0;
+    encoder.onprogress = (encoded) => { if (rendered === frames) report('encoding', encoded, frames); };
+
+    try {
+      for (let i = 0; i < frames; i++) {
+        const image = scene.renderFrame({ width, height, angle: frameAngle(i, frames) });
+        this.checkStopped();
+        encoder.addFrame(image);
+        rendered = i + 1;
+        report('rendering', rendered, frames);
+        await yieldToPage();
+        this.checkStopped();
+      }
+      report('encoding', encoder.encoded ?? 0, frames);
+      const blob = await encoder.finish();
+      this.checkStopped();
+      return { blob, settings };
+    } catch (err) {
+      encoder.abort();
+      if (this.stopped) throw new JobStopped();
+      throw err;
+    }
+  }
+
+  /** Ends the job at once; every encoder worker is terminated. */
+  stop() {
+    if (this.stopped) return;
+    this.stopped = true;
+    this.wake();
+    this.encoder?.abort();
+  }
+
+  checkStopped() {
+    if (this.stopped) throw new JobStopped();
+  }
+}
