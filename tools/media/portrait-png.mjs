@@ -10,8 +10,8 @@ export const PORTRAIT_DOT = '#f4f6ff';
 
 const PITCH = 8; // pixels per matrix cell
 const CELLS = PORTRAIT_SIZE / PITCH;
-const DOT_RADIUS_MIN = 2.7;
-const DOT_RADIUS_MAX = 3.7;
+const DOT_RADIUS_MIN = 2.9;
+const DOT_RADIUS_MAX = 3.9;
 const CELL_SAMPLES = 3; // per axis, when sampling the bust for one cell
 
 const ellipse = (u, v, cu, cv, ru, rv) => ((u - cu) / ru) ** 2 + ((v - cv) / rv) ** 2;
