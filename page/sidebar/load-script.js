@@ -29,7 +29,7 @@ function padDots(text, width = 30) {
  * names no module, since a switch for it would show nothing.
  */
 export function loadScript(key) {
-  const label = MODULE_LABELS[key];
+  const label = Object.hasOwn(MODULE_LABELS, key) ? MODULE_LABELS[key] : undefined;
   if (!label) throw new Error(`unknown module: ${key}`);
   const [work1, work2] = MODULE_WORK[key];
   const lines = [

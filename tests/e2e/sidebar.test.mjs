@@ -1,0 +1,334 @@
+// The sidebar in Chromium: its layout inside the CRT, the power switches and their rockers, the
+// clock, the uplink panel with its cover, the footer, the module switch with its loading sequence
+// and the chapter-1 phase.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, openPage, hideGate } from './lib/browser.mjs';
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+async function openConsole(options = {}) {
+  const page = await openPage(browser, { width: 1600, height: 900, ...options });
+  await hideGate(page);
+  return page;
+}
+
+/** Which pages show, which switches are active, and whether the load layer is up. */
+function moduleState(page) {
+  return page.evaluate(() => ({
+    shown: [...document.querySelectorAll('#tbody > .modpage')]
+      .filter((p) => getComputedStyle(p).display !== 'none')
+      .map((p) => p.dataset.mod),
+    active: [...document.querySelectorAll('.tabswitch.active')].map((s) => s.dataset.mod),
+    loading: !document.getElementById('loadLayer').classList.contains('hidden'),
+  }));
+}
+
+async function waitForSettled(page) {
+  await page.waitForFunction(() => document.getElementById('loadLayer').classList.contains('hidden'), null, { timeout: 5000 });
+}
+
+test('at 1280 × 720 the sidebar is 294.4px and the content column keeps 540.8px', async () => {
+  const page = await openConsole({ width: 1280, height: 720 });
+  const sizes = await page.evaluate(() => ({
+    sidebar: document.querySelector('aside.sidebar').getBoundingClientRect().width,
+    column: document.getElementById('tbody').getBoundingClientRect().width,
+    crt: document.getElementById('terminal').getBoundingClientRect().width,
+  }));
+  assert.ok(Math.abs(sizes.crt - 835.2) < 0.05, `CRT ${sizes.crt}`);
+  assert.ok(Math.abs(sizes.sidebar - 294.4) < 0.05, `sidebar ${sizes.sidebar}`);
+  assert.ok(Math.abs(sizes.column - 540.8) < 0.05, `content column ${sizes.column}`);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the sidebar holds its plate, clock, four switches in order and the offline uplink', async () => {
+  const page = await openConsole();
+  const info = await page.evaluate(() => {
+    const switches = [...document.querySelectorAll('.sidebar .tabswitch')];
+    const srcs = (cls) => switches.map((s) => s.querySelector(`.rswitch .gfx.${cls}`)?.getAttribute('src'));
+    return {
+      order: switches.map((s) => [s.dataset.mod, s.querySelector('.swtext b').textContent, s.querySelector('.swtext small').textContent, s.id || null]),
+      hidden: switches.filter((s) => s.classList.contains('hidden')).map((s) => s.dataset.mod),
+      active: switches.filter((s) => s.classList.contains('active')).map((s) => s.dataset.mod),
+      offSrcs: srcs('off'),
+      onSrcs: srcs('on'),
+      brand: document.querySelector('.sb-brand b').textContent,
+      brandSmall: document.querySelector('.sb-brand small').textContent,
+      logoSrc: document.querySelector('.logo-tint img').getAttribute('src').slice(0, 15),
+      readout: document.querySelector('.sidebar .hud-readout').textContent,
+      power: document.querySelector('.sb-hd').textContent,
+      asaName: document.getElementById('asaNameHd').textContent,
+      uplinkHd: document.querySelector('.uplink-hd').textContent,
+      asaAlt: document.querySelector('.asa-img').alt,
+      cover: document.getElementById('asaOfflineOverlay').textContent,
+    };
+  });
+  assert.deepEqual(info.order, [
+    ['red3o', 'RED3O', 'text/model → gif', null],
+    ['impro', 'VAZAZ', 'dither / ascii / hex', null],
+    ['mail', 'MAIL', 'cached correspondence', 'mailSwitch'],
+    ['settings', 'SETTINGS', 'sys config', null],
+  ]);
+  assert.deepEqual(info.hidden, ['mail'], 'MAIL cannot be reached before chapter 1');
+  assert.deepEqual(info.active, ['red3o']);
+  // One pair of photographs, the same in every switch.
+  assert.equal(new Set(info.offSrcs).size, 1);
+  assert.equal(new Set(info.onSrcs).size, 1);
+  assert.match(info.offSrcs[0], /^data:image\//);
+  assert.match(info.onSrcs[0], /^data:image\//);
+  assert.equal(info.logoSrc, 'data:image/gif;');
+  assert.equal(info.brand, 'Property of Ostraven Systems');
+  assert.equal(info.brandSmall, 'CIVILIAN RECOMPILE — OSTRAVEN LEAK');
+  assert.match(info.readout, /^\d\d:\d\d:\d\d \u00a0 SESS YB-8420$/);
+  assert.equal(info.power, 'POWER');
+  assert.equal(info.asaName, '?');
+  assert.equal(info.uplinkHd, '?: Attack and Securities Advisor');
+  assert.equal(info.asaAlt, 'ASA');
+  assert.equal(info.cover, 'ASA: OFFLINE');
+  await page.close();
+});
+
+test('the active rocker shows ON, the others OFF, and a press cross-fades them', async () => {
+  const page = await openConsole();
+  const rockers = () => page.evaluate(() => Object.fromEntries([...document.querySelectorAll('.sidebar .tabswitch:not(.hidden)')].map((s) => [
+    s.dataset.mod,
+    [getComputedStyle(s.querySelector('.gfx.off')).opacity, getComputedStyle(s.querySelector('.gfx.on')).opacity],
+  ])));
+  assert.deepEqual(await rockers(), { red3o: ['0', '1'], impro: ['1', '0'], settings: ['1', '0'] });
+  const look = await page.evaluate(() => {
+    const g = document.querySelector('.gfx.on');
+    const cs = getComputedStyle(g);
+    const r = g.getBoundingClientRect();
+    return { transition: cs.transitionDuration, transform: cs.transform, w: r.width, h: r.height, filter: cs.filter };
+  });
+  assert.equal(look.transition, '0.1s');
+  // Turned a quarter clockwise: the 26 × 40 picture box lies across as 40 × 26 (× 1.28 zoom).
+  assert.ok(Math.abs(look.w - 40 * 1.28) < 0.5 && Math.abs(look.h - 26 * 1.28) < 0.5, `${look.w} × ${look.h}`);
+  assert.match(look.filter, /grayscale\(1\) brightness\(1\.4\) sepia\(0\.35\) saturate\(2\.4\) hue-rotate\(190deg\)/);
+  await page.click('.tabswitch[data-mod="impro"]');
+  // The fade is 0.1s, but a busy page thread may hold the transition back a while.
+  await page.waitForFunction(() => getComputedStyle(document.querySelector('.tabswitch[data-mod="impro"] .gfx.on')).opacity === '1'
+    && getComputedStyle(document.querySelector('.tabswitch[data-mod="red3o"] .gfx.off')).opacity === '1', null, { timeout: 3000 });
+  assert.deepEqual(await rockers(), { red3o: ['1', '0'], impro: ['0', '1'], settings: ['1', '0'] });
+  await page.close();
+});
+
+test('the clock counts the time since power-on', async () => {
+  const page = await openConsole();
+  const read = () => page.$eval('#clock', (el) => el.textContent);
+  const first = await read();
+  assert.match(first, /^00:00:0\d$/);
+  await page.waitForTimeout(1300);
+  const second = await read();
+  assert.match(second, /^00:00:0\d$/);
+  assert.ok(second > first, `${first} → ${second}`);
+  await page.close();
+});
+
+test('the ASA cover is opaque and hides every pixel of the portrait', async () => {
+  const page = await openConsole();
+  const cover = await page.evaluate(() => {
+    const frame = document.querySelector('.asa-frame').getBoundingClientRect();
+    const el = document.getElementById('asaOfflineOverlay');
+    const r = el.getBoundingClientRect();
+    const cs = getComputedStyle(el);
+    const hits = [];
+    for (const fx of [0.1, 0.5, 0.9]) for (const fy of [0.1, 0.5, 0.9]) {
+      hits.push(document.elementFromPoint(frame.x + fx * frame.width, frame.y + fy * frame.height)?.id);
+    }
+    return { frame: [frame.width, frame.height], r: [r.x - frame.x, r.y - frame.y, r.width, r.height], bg: cs.backgroundColor, opacity: cs.opacity, hits };
+  });
+  assert.ok(Math.abs(cover.frame[0] - cover.frame[1]) < 0.5, 'the portrait frame is square');
+  assert.equal(cover.bg, 'rgb(0, 0, 0)');
+  assert.equal(cover.opacity, '1');
+  assert.ok(cover.hits.every((id) => id === 'asaOfflineOverlay'), cover.hits.join());
+  // Look at the pixels: with the cover's own text made invisible, the inside of the frame must be
+  // black throughout, whatever the portrait holds.
+  await page.evaluate(() => { document.getElementById('asaOfflineOverlay').style.color = 'transparent'; });
+  const box = await page.evaluate(() => {
+    const r = document.querySelector('.asa-frame').getBoundingClientRect();
+    return { x: r.x + 6, y: r.y + 6, width: r.width - 12, height: r.height - 12 };
+  });
+  const brightest = await page.evaluate(async ({ png }) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${png}`;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width; c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    let max = 0;
+    for (let i = 0; i < d.length; i += 4) max = Math.max(max, d[i], d[i + 1], d[i + 2]);
+    return max;
+  }, { png: (await page.screenshot({ clip: box, animations: 'disabled' })).toString('base64') });
+  assert.ok(brightest < 24, `brightest pixel under the cover: ${brightest}`);
+  await page.close();
+});
+
+test('the footer stays on one line and ends a long text in an ellipsis', async () => {
+  const page = await openConsole({ width: 1280, height: 720 });
+  const foot = await page.evaluate(() => {
+    const f = document.querySelector('footer.tfoot');
+    const oneLine = f.clientHeight;
+    f.textContent = 'LONG FOOTER TEXT '.repeat(40);
+    const cs = getComputedStyle(f);
+    return { oneLine, h: f.clientHeight, over: f.scrollWidth > f.clientWidth, ellipsis: cs.textOverflow, wrap: cs.whiteSpace };
+  });
+  assert.equal(foot.h, foot.oneLine, 'a long text does not add lines');
+  assert.ok(foot.over);
+  assert.equal(foot.ellipsis, 'ellipsis');
+  assert.equal(foot.wrap, 'nowrap');
+  await page.close();
+});
+
+test('a press plays the loading sequence over the content column only, then swaps the page', async () => {
+  const page = await openConsole();
+  // A box on the VAZAZ page, so its reveal can be watched whatever the page holds today.
+  await page.evaluate(() => {
+    const box = document.createElement('div');
+    box.className = 'box';
+    box.id = 'fixtureBox';
+    box.textContent = 'FIXTURE';
+    document.querySelector('.modpage[data-mod="impro"]').append(box);
+    // Record every width the bar is given.
+    // Record every width the bar is given: each mutation's old value is the width before it.
+    const fill = document.getElementById('loadFill');
+    const widthOf = (style) => /width:\s*([\d.]+%)/.exec(style || '')?.[1] ?? '';
+    window.__fills = [];
+    window.__fillsNow = () => [...window.__fills, widthOf(fill.getAttribute('style'))];
+    new MutationObserver((records) => records.forEach((r) => window.__fills.push(widthOf(r.oldValue))))
+      .observe(fill, { attributes: true, attributeFilter: ['style'], attributeOldValue: true });
+  });
+  await page.click('.tabswitch[data-mod="impro"]');
+  const during = await page.evaluate(() => {
+    const rect = (el) => { const r = el.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; };
+    const layer = document.getElementById('loadLayer');
+    const sw = document.querySelector('.tabswitch[data-mod="settings"]').getBoundingClientRect();
+    const clock = document.getElementById('clock').getBoundingClientRect();
+    return {
+      layer: rect(layer),
+      column: rect(document.getElementById('tbody')),
+      sidebar: rect(document.querySelector('aside.sidebar')),
+      switchOnTop: document.elementFromPoint(sw.x + sw.width / 2, sw.y + sw.height / 2)?.closest('.tabswitch')?.dataset.mod,
+      clockOnTop: document.elementFromPoint(clock.x + 2, clock.y + clock.height / 2)?.id,
+      bg: getComputedStyle(layer).backgroundColor,
+      transition: getComputedStyle(document.getElementById('loadFill')).transition,
+      fontSize: parseFloat(getComputedStyle(document.getElementById('loadLog')).fontSize),
+      logHeight: document.getElementById('loadLog').getBoundingClientRect().height,
+    };
+  });
+  assert.deepEqual(await moduleState(page), { shown: ['red3o'], active: ['impro'], loading: true });
+  assert.deepEqual(during.layer, during.column, 'the load layer covers exactly the content column');
+  assert.ok(during.layer[0] + during.layer[2] <= during.sidebar[0] + 0.5, 'and never the sidebar');
+  assert.equal(during.switchOnTop, 'settings', 'the switches stay in reach');
+  assert.equal(during.clockOnTop, 'clock');
+  assert.equal(during.bg, 'rgba(0, 0, 0, 0.94)');
+  assert.match(during.transition, /^width 0\.15s linear/);
+  assert.equal(during.fontSize, 10, 'the log takes its zoom once, from the CRT');
+  await waitForSettled(page);
+  assert.deepEqual(await moduleState(page), { shown: ['impro'], active: ['impro'], loading: false });
+  const after = await page.evaluate(() => ({
+    fills: window.__fillsNow().filter((w, i, all) => w !== '' && w !== all[i - 1]),
+    log: document.getElementById('loadLog').textContent.trim().split('\n'),
+    hiddenInline: [...document.querySelectorAll('#tbody > .modpage')].filter((p) => p.style.display === 'none').map((p) => p.dataset.mod),
+  }));
+  const widths = after.fills.map(parseFloat);
+  assert.equal(widths[0], 0, 'the bar starts empty');
+  assert.equal(widths.at(-1), 100, 'and ends full');
+  assert.ok(widths.length >= 4, `the bar steps: ${after.fills}`);
+  for (let i = 1; i < widths.length; i++) assert.ok(widths[i] > widths[i - 1], `the bar only grows: ${after.fills}`);
+  assert.ok(after.log.length >= 3 && after.log.at(-1).includes('VAZAZ'), after.log.join(' | '));
+  assert.deepEqual(after.hiddenInline, ['red3o', 'settings', 'mail']);
+  await page.waitForFunction(() => document.getElementById('fixtureBox').classList.contains('revealed'));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('after any series of presses exactly one page shows, the one of the one active switch', async () => {
+  const page = await openConsole();
+  // A small deterministic generator, so a failing series can be replayed.
+  let seed = 20240611;
+  const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+  const keys = ['red3o', 'impro', 'settings'];
+  for (let round = 0; round < 6; round++) {
+    const presses = 1 + Math.floor(next() * 6);
+    const pressed = [];
+    for (let i = 0; i < presses; i++) {
+      const key = keys[Math.floor(next() * keys.length)];
+      pressed.push(key);
+      await page.click(`.tabswitch[data-mod="${key}"]`);
+      await page.waitForTimeout(Math.floor(next() * 500));
+    }
+    await waitForSettled(page);
+    await page.waitForTimeout(50);
+    const state = await moduleState(page);
+    assert.equal(state.shown.length, 1, `round ${round} (${pressed}): ${state.shown}`);
+    assert.deepEqual(state.active, state.shown, `round ${round} (${pressed})`);
+    assert.equal(state.shown[0], pressed.at(-1), `round ${round}: the last press wins (${pressed})`);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('showModule: the last call wins, an unknown key is refused, sequence false is immediate', async () => {
+  const page = await openConsole();
+  const results = await page.evaluate(async () => {
+    const { showModule } = window.QUILL.sidebar;
+    const first = showModule('impro');
+    await new Promise((r) => setTimeout(r, 200));
+    const second = showModule('settings');
+    return Promise.all([first, second]);
+  });
+  assert.deepEqual(results, [false, true]);
+  assert.deepEqual(await moduleState(page), { shown: ['settings'], active: ['settings'], loading: false });
+  const refused = await page.evaluate(() => window.QUILL.sidebar.showModule('nosuch').then(() => 'resolved', (e) => e.message));
+  assert.match(refused, /unknown module/);
+  assert.deepEqual(await moduleState(page), { shown: ['settings'], active: ['settings'], loading: false });
+  // Without the sequence the page is up at once, with its boxes revealing.
+  const immediate = await page.evaluate(() => {
+    window.QUILL.sidebar.showModule('red3o', { sequence: false });
+    const page = document.querySelector('.modpage[data-mod="red3o"]');
+    return { display: getComputedStyle(page).display, loading: !document.getElementById('loadLayer').classList.contains('hidden') };
+  });
+  assert.deepEqual(immediate, { display: 'block', loading: false });
+  await page.waitForFunction(() => [...document.querySelectorAll('.modpage[data-mod="red3o"] .box')].every((b) => b.classList.contains('revealed')));
+  await page.close();
+});
+
+test('the chapter-1 phase withdraws RED3O and VAZAZ, shows MAIL and brings ASA online', async () => {
+  const page = await openConsole();
+  await page.evaluate(() => window.QUILL.sidebar.enterChapterOne({ asaName: '<i>KESTREL</i>' }));
+  const after = await page.evaluate(() => ({
+    visible: [...document.querySelectorAll('.sidebar .tabswitch')].filter((s) => !s.classList.contains('hidden')).map((s) => s.dataset.mod),
+    name: document.getElementById('asaNameHd').textContent,
+    markup: document.getElementById('asaNameHd').children.length,
+    coverShown: getComputedStyle(document.getElementById('asaOfflineOverlay')).display !== 'none',
+    portrait: (() => {
+      const r = document.querySelector('.asa-img').getBoundingClientRect();
+      const frame = document.querySelector('.asa-frame').getBoundingClientRect();
+      return r.width > 0 && Math.abs(r.width - (frame.width - 2)) < 0.5 && Math.abs(r.height - (frame.height - 2)) < 0.5;
+    })(),
+  }));
+  assert.deepEqual(after.visible, ['mail', 'settings']);
+  assert.equal(after.name, '<i>KESTREL</i>', 'the name is text, never markup');
+  assert.equal(after.markup, 0);
+  assert.equal(after.coverShown, false, 'the cover is gone');
+  assert.ok(after.portrait, 'the portrait fills its frame');
+  // The mail page clears its inline hiding, so its own styles decide how it lays out.
+  await page.click('#mailSwitch');
+  await waitForSettled(page);
+  assert.deepEqual(await moduleState(page), { shown: ['mail'], active: ['mail'], loading: false });
+  assert.equal(await page.$eval('.modpage[data-mod="mail"]', (p) => p.style.display), '');
+  // The settings page's TOOLS box still reaches a withdrawn module.
+  await page.evaluate(() => window.QUILL.sidebar.showModule('impro'));
+  assert.deepEqual(await moduleState(page), { shown: ['impro'], active: ['impro'], loading: false });
+  // A second call changes nothing more.
+  await page.evaluate(() => window.QUILL.sidebar.enterChapterOne({ asaName: '' }));
+  assert.equal(await page.$eval('#asaNameHd', (el) => el.textContent), 'ASA');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
