@@ -256,4 +256,24 @@ describe('in Chromium', () => {
     assert.equal(typeof duration, 'number', `audio decodes (${duration})`);
     assert.ok(Math.abs(duration - 26.75) < 0.1, `Chromium plays ${duration} s`);
   });
+
+  test('the start-up sound decodes to stereo sound throughout, not silence', async () => {
+    const levels = await page.evaluate(async (base64) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const buffer = await new OfflineAudioContext(2, 44100, 44100).decodeAudioData(bytes.buffer);
+      const rms = (from, to) => {
+        let sum = 0;
+        for (let c = 0; c < 2; c++) {
+          const data = buffer.getChannelData(c);
+          for (let i = Math.round(from * 44100); i < Math.round(to * 44100); i++) sum += data[i] * data[i];
+        }
+        return 10 * Math.log10(sum / (2 * (to - from) * 44100));
+      };
+      const seconds = [];
+      for (let t = 1; t < 25; t += 4) seconds.push(rms(t, t + 1));
+      return { channels: buffer.numberOfChannels, length: buffer.duration, seconds };
+    }, only('startup').toString('base64'));
+    assert.equal(levels.channels, 2);
+    for (const level of levels.seconds) assert.ok(level > -45, `every stretch is audible (${levels.seconds.map((l) => l.toFixed(1)).join(', ')} dBFS)`);
+  });
 });

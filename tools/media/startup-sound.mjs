@@ -45,16 +45,19 @@ function strike(mix, random, t, { partials, noise, noiseHz, decay, gain, pan }) 
   const start = seconds(t);
   const gains = panGains(pan);
   const band = createBandPass(noiseHz, 1.2);
-  const length = seconds(decay * 8);
+  const longest = Math.max(decay, ...partials.map(([, , tau]) => tau));
+  const length = seconds(longest * 8);
+  const tail = Math.round(length * 0.2); // taper the last stretch so the cut-off never clicks
   const phases = partials.map(() => random() * Math.PI * 2);
   for (let n = 0; n < length; n++) {
     const time = n / SAMPLE_RATE;
+    const taper = Math.min(1, (length - n) / tail);
     let v = 0;
     partials.forEach(([hz, amp, tau], p) => {
       v += amp * Math.exp(-time / tau) * Math.sin(2 * Math.PI * hz * time + phases[p]);
     });
     v += noise * band.step(random() * 2 - 1) * Math.exp(-time / (decay * 0.5));
-    mix.add(start + n, v * gain, gains);
+    mix.add(start + n, v * gain * taper, gains);
   }
 }
 
