@@ -1,2 +1,137 @@
-// The red3o subsystem's entry point, called once by page/main.js after the document is parsed.
-export function initRed3o() {}
+// The RED3O page: its controls, the live 3D view and the model file input. The render job
+// (page/red3o/render/) draws its frames through scene.js.
+import './red3o.css';
+import { Red3oView } from './view3d.js';
+import { ObjectController } from './object-controller.js';
+import { LiveLoop, spinRate } from './live-loop.js';
+import { drawCropGuide } from './overlay.js';
+import { cropLabel } from './output-size.js';
+import { readSettings } from './controls.js';
+import { initReadouts } from './readouts.js';
+import { attachScene, renderFrame, getRenderSettings, whenSceneReady } from './scene.js';
+import { loadModel } from './sources/model-loader.js';
+import { onSharedImageChange, getSharedImage, setSharedImage } from './shared-image.js';
+
+const $ = (id) => document.getElementById(id);
+
+function showSourceBlock() {
+  const value = document.querySelector('input[name="src"]:checked')?.value || 'model';
+  // Hidden blocks keep their values: they are only taken out of the layout.
+  $('srcTextOpts').classList.toggle('hidden', value !== 'text');
+  $('srcModelOpts').classList.toggle('hidden', value !== 'model');
+  $('srcTargetOpts').classList.toggle('hidden', value !== 'target');
+}
+
+function refreshCrop() {
+  const aspect = $('aspect').value;
+  $('gifVpLabel').textContent = cropLabel(aspect, Number($('basesize').value));
+  drawCropGuide($('overlay'), aspect);
+}
+
+function refreshBackgroundHint() {
+  $('red3oViewport').classList.toggle('transp', $('bgmode').value === 'transparent');
+}
+
+function setStatus(id, text) {
+  const el = $(id);
+  if (el && el.textContent !== text) el.textContent = text;
+}
+
+export function initRed3o() {
+  const pageEl = document.querySelector('.modpage[data-mod="red3o"]');
+  if (!pageEl || !$('glCanvas')) return;
+
+  initReadouts();
+  document.querySelectorAll('input[name="src"]').forEach((r) => r.addEventListener('change', showSourceBlock));
+  showSourceBlock();
+  $('aspect').addEventListener('change', refreshCrop);
+  $('basesize').addEventListener('change', refreshCrop);
+  refreshCrop();
+  $('bgmode').addEventListener('change', refreshBackgroundHint);
+  refreshBackgroundHint();
+
+  let view;
+  try {
+    view = new Red3oView($('glCanvas'));
+  } catch (err) {
+    console.error('RED3O: no WebGL:', err);
+    setStatus('gifReadout', 'NO 3D — WEBGL UNAVAILABLE');
+    $('renderBtn').disabled = true;
+    return;
+  }
+  const controller = new ObjectController(view, { onStatus: setStatus });
+  attachScene(view, controller);
+
+  let spin = 0;
+  const loop = new LiveLoop(pageEl, (dt) => {
+    const s = readSettings();
+    controller.update(s);
+    spin = (spin + spinRate(s.speed) * dt) % (2 * Math.PI);
+    view.rig.setSpin(spin);
+    view.setBackground(s.bgmode, s.bgcolor);
+    view.renderLive(s.lowres);
+  });
+
+  onSharedImageChange(() => controller.sharedImageChanged());
+
+  // One model file at a time: a newer pick supersedes a load still in progress.
+  let loadSerial = 0;
+  async function loadFile(file) {
+    const serial = ++loadSerial;
+    setStatus('modelStatus', `LOADING ${file.name}…`);
+    let buffer;
+    try {
+      buffer = await file.arrayBuffer();
+    } catch {
+      if (serial === loadSerial) setStatus('modelStatus', 'ERROR: FILE UNREADABLE');
+      return { ok: false, status: 'ERROR: FILE UNREADABLE' };
+    }
+    const result = await loadModel(file.name, buffer);
+    if (serial !== loadSerial) return result;
+    setStatus('modelStatus', result.status);
+    if (result.ok) {
+      controller.setUploaded(result.object, file.name);
+      const demo = $('demoModel');
+      demo.value = 'none';
+      demo.dispatchEvent(new Event('change', { bubbles: true }));
+    }
+    return result;
+  }
+  $('modelFileBtn').addEventListener('click', () => $('modelFile').click());
+  $('modelFile').addEventListener('change', () => {
+    const input = $('modelFile');
+    const file = input.files && input.files[0];
+    // Clear the input so picking the same file again loads it again.
+    if (file) loadFile(file).finally(() => { input.value = ''; });
+  });
+
+  const QUILL = (window.QUILL = window.QUILL || {});
+  QUILL.red3o = {
+    renderFrame,
+    getRenderSettings,
+    whenSceneReady,
+    loadModelFile: loadFile,
+    getSharedImage,
+    setSharedImage,
+    /** Diagnostics: frames the live view has drawn, and what the scene currently shows. */
+    stats: () => ({
+      liveFrames: loop.framesDrawn,
+      hasObject: Boolean(view.rig.content),
+      triangles: countShown(view.rig.content),
+      uploaded: controller.hasUploaded(),
+      materialType: firstMaterialType(view.rig.content),
+    }),
+  };
+}
+
+function countShown(object) {
+  let n = 0;
+  if (object) object.traverse((o) => { if (o.isMesh && o.geometry) { const g = o.geometry; n += Math.floor((g.index ? g.index.count : g.attributes.position.count) / 3); } });
+  return n;
+}
+
+function firstMaterialType(object) {
+  let type = null;
+  if (object) object.traverse((o) => { if (!type && o.material) type = o.material.type; });
+  return type;
+}

@@ -1,10 +1,13 @@
 // Encodes one indexed frame as the GIF blocks that stand for it in the file:
 // graphic control extension (delay, transparency, disposal), image descriptor,
 // its own colour table when it has one, and the LZW-compressed indices.
-// gifenc writes these blocks; the file around them is gif-file.js's.
 
-import { GIFEncoder } from 'gifenc/dist/gifenc.esm.js';
 import { tableBits } from './gif-file.js';
+import { lzwEncode } from './lzw.js';
+
+/** Disposal methods of the graphic control extension. */
+const KEEP = 1;
+const RESTORE_BACKGROUND = 2;
 
 /**
  * @param {import('./index-frame.js').IndexedFrame} frame
@@ -18,18 +21,28 @@ import { tableBits } from './gif-file.js';
 export function encodeFrameChunk(frame, { width, height, delayCs, globalSize }) {
   const table = frame.colours;
   if (!table && !(globalSize >= 1)) throw new Error('gif: frame has no colour table and the file has no global one');
+  if (frame.indices.length !== width * height) throw new RangeError(`gif: ${frame.indices.length} indices for a ${width} × ${height} frame`);
+  const bits = tableBits(table ? table.length : globalSize);
   // The smallest LZW code size that holds every index keeps two-colour frames small.
-  const bits = Math.max(2, tableBits(table ? table.length : globalSize));
-  const gif = GIFEncoder({ auto: false, initialCapacity: Math.max(4096, (width * height) >> 2) });
-  gif.writeFrame(frame.indices, width, height, {
-    first: false,
-    palette: table,
-    delay: delayCs * 10,
-    transparent: frame.transparentIndex >= 0,
-    transparentIndex: frame.transparentIndex,
-    colorDepth: bits,
-    // Transparent areas must show the background, not the previous frame.
-    dispose: frame.transparentIndex >= 0 ? 2 : 1,
-  });
-  return gif.bytes();
+  const data = lzwEncode(frame.indices, Math.max(2, bits));
+
+  const transparent = frame.transparentIndex >= 0;
+  const head = [];
+  // Transparent areas must show the background, not the previous frame.
+  const disposal = transparent ? RESTORE_BACKGROUND : KEEP;
+  head.push(0x21, 0xf9, 4, (disposal << 2) | (transparent ? 1 : 0), delayCs & 255, (delayCs >> 8) & 255, transparent ? frame.transparentIndex : 0, 0);
+  head.push(0x2c, 0, 0, 0, 0, width & 255, width >> 8, height & 255, height >> 8);
+  if (table) {
+    head.push(0x80 | (bits - 1));
+    for (let i = 0; i < 1 << bits; i++) {
+      const c = table[i] || [0, 0, 0];
+      head.push(c[0], c[1], c[2]);
+    }
+  } else {
+    head.push(0);
+  }
+  const out = new Uint8Array(head.length + data.length);
+  out.set(head, 0);
+  out.set(data, head.length);
+  return out;
 }

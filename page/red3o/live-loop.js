@@ -1,0 +1,50 @@
+// Drives the live view: one frame per display refresh while the RED3O page is shown and the
+// window is visible, nothing at all otherwise. The spin advances by the time actually shown,
+// so hiding the page and coming back does not make the object jump.
+const TURN_SECONDS_AT_SPEED_1 = 6; // one full turn every 6 s at SPIN SPEED 1
+
+export class LiveLoop {
+  /**
+   * @param {HTMLElement} pageElement the RED3O .modpage
+   * @param {(dtSeconds: number) => void} drawFrame
+   */
+  constructor(pageElement, drawFrame) {
+    this.page = pageElement;
+    this.drawFrame = drawFrame;
+    this.frameId = 0;
+    this.last = 0;
+    this.framesDrawn = 0;
+    this.tick = this.tick.bind(this);
+    this.wake = this.wake.bind(this);
+    document.addEventListener('visibilitychange', this.wake);
+    new MutationObserver(this.wake).observe(pageElement, { attributes: true, attributeFilter: ['style', 'class', 'hidden'] });
+    this.wake();
+  }
+
+  isShown() {
+    if (document.visibilityState !== 'visible') return false;
+    // Hidden by an inline display of none, the .hidden class, or a hidden ancestor.
+    return this.page.isConnected && this.page.getClientRects().length > 0;
+  }
+
+  wake() {
+    if (this.frameId || !this.isShown()) return;
+    this.last = performance.now();
+    this.frameId = requestAnimationFrame(this.tick);
+  }
+
+  tick(now) {
+    this.frameId = 0;
+    if (!this.isShown()) return;
+    const dt = Math.min(0.1, Math.max(0, (now - this.last) / 1000));
+    this.last = now;
+    this.drawFrame(dt);
+    this.framesDrawn++;
+    this.frameId = requestAnimationFrame(this.tick);
+  }
+}
+
+/** Radians per second of the live spin at a SPIN SPEED. */
+export function spinRate(speed) {
+  return (2 * Math.PI * speed) / TURN_SECONDS_AT_SPEED_1;
+}

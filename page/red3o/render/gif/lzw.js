@@ -1,0 +1,142 @@
+// GIF's variable-length LZW over one frame's colour indices, written straight
+// into 255-byte data sub-blocks.
+//
+// The string table is dense rather than hashed: the code for (prefix, index) sits
+// at prefix · 2^minCodeSize + index, so each pixel costs one load and one
+// compare. Frames from the stage use few colours, so that table stays small
+// (64 KiB for four colours). Entries are stamped with a generation number, so a
+// table reset (every 4096 codes) costs nothing instead of a clear.
+//
+// The pixel loop writes its codes inline and calls nothing: a call on a path
+// that the first frames rarely take (the table reset) would send the optimised
+// loop back to the interpreter each time it is taken.
+
+const MAX_CODES = 4096;
+const MAX_BITS = 12;
+const GEN_SHIFT = 12;
+const CODE_MASK = MAX_CODES - 1;
+const MAX_GENERATION = 0x7ffff; // generation · 4096 + code must stay a positive int32
+
+let table = new Int32Array(0);
+let generation = 0;
+let out = new Uint8Array(0);
+
+/**
+ * @param {Uint8Array} indices one colour index per pixel, each below 2^minCodeSize
+ * @param {number} minCodeSize 2–8
+ * @returns {Uint8Array} the LZW minimum code size byte, the data sub-blocks and the block terminator
+ */
+export function lzwEncode(indices, minCodeSize) {
+  if (!(minCodeSize >= 2 && minCodeSize <= 8)) throw new RangeError(`lzw: minimum code size must be 2–8, got ${minCodeSize}`);
+  const alphabet = 1 << minCodeSize;
+  const clearCode = alphabet;
+  const endCode = alphabet + 1;
+  const length = indices.length;
+  for (let p = 0; p < length; p++) {
+    if (indices[p] >= alphabet) throw new RangeError(`lzw: pixel ${p} has colour index ${indices[p]}, the code size allows ${alphabet}`);
+  }
+
+  if (table.length < MAX_CODES * alphabet) { table = new Int32Array(MAX_CODES * alphabet); generation = 0; }
+  // Worst case: a 12-bit code per pixel, plus clear codes, block lengths and the frame.
+  const capacity = 16 + Math.ceil(length * 1.6) + 2 * Math.ceil(length / 200);
+  if (out.length < capacity) out = new Uint8Array(capacity);
+  const dict = table;
+  const buf = out;
+
+  let pos = 0;
+  buf[pos++] = minCodeSize;
+  let blockStart = pos++;
+  let acc = 0;
+  let accBits = 0;
+  const firstBits = minCodeSize + 1;
+  let nBits = firstBits;
+  let maxCode = (1 << nBits) - 1;
+  let next = clearCode + 2;
+  let stamp = nextGeneration();
+
+  // Each code goes out with the current width; after it, the width grows once
+  // the table has outgrown it (the decoder widens at the same point).
+  let code = clearCode;
+  let p = 0;
+  let prefix = length > 0 ? indices[0] : 0;
+  let clearing = false;
+  for (;;) {
+    acc |= code << accBits;
+    accBits += nBits;
+    while (accBits >= 8) {
+      buf[pos++] = acc & 255;
+      acc >>>= 8;
+      accBits -= 8;
+      if (pos - blockStart === 256) { buf[blockStart] = 255; blockStart = pos++; }
+    }
+    if (clearing) {
+      clearing = false;
+      next = clearCode + 2;
+      nBits = firstBits;
+      maxCode = (1 << nBits) - 1;
+      if (generation >= MAX_GENERATION) { dict.fill(0); generation = 0; }
+      stamp = ++generation;
+    } else if (next > maxCode && nBits < MAX_BITS) {
+      nBits++;
+      maxCode = nBits === MAX_BITS ? MAX_CODES : (1 << nBits) - 1;
+    }
+    if (code === endCode) break;
+
+    // Find the next code to send: extend the prefix while the table knows it.
+    if (p >= length - 1) {
+      if (p === length - 1) { code = prefix; p = length; } else code = endCode;
+      continue;
+    }
+    let c = 0;
+    let slot = 0;
+    for (;;) {
+      c = indices[++p];
+      slot = prefix * alphabet + c;
+      const entry = dict[slot];
+      if (entry >>> GEN_SHIFT !== stamp) break;
+      prefix = entry & CODE_MASK;
+      if (p === length - 1) break;
+    }
+    if (dict[slot] >>> GEN_SHIFT === stamp) { // ran off the end inside a known string
+      code = prefix;
+      p = length;
+      continue;
+    }
+    code = prefix;
+    prefix = c;
+    if (next < MAX_CODES) {
+      dict[slot] = (stamp << GEN_SHIFT) | next++;
+    } else {
+      // Table full: this code goes out, then a clear code, then a fresh table.
+      emitPending = true;
+    }
+    if (emitPending) {
+      emitPending = false;
+      // write `code` now, then the clear code on the next turn of the loop
+      acc |= code << accBits;
+      accBits += nBits;
+      while (accBits >= 8) {
+        buf[pos++] = acc & 255;
+        acc >>>= 8;
+        accBits -= 8;
+        if (pos - blockStart === 256) { buf[blockStart] = 255; blockStart = pos++; }
+      }
+      code = clearCode;
+      clearing = true;
+    }
+  }
+  if (accBits > 0) {
+    buf[pos++] = acc & 255;
+    if (pos - blockStart === 256) { buf[blockStart] = 255; blockStart = pos++; }
+  }
+  const lastBlock = pos - blockStart - 1;
+  if (lastBlock > 0) buf[blockStart] = lastBlock;
+  else pos = blockStart; // no data after the last full block: the terminator takes its place
+  buf[pos++] = 0;
+  return buf.slice(0, pos);
+}
+
+function nextGeneration() {
+  if (generation >= MAX_GENERATION) { table.fill(0); generation = 0; }
+  return ++generation;
+}

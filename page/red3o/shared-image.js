@@ -1,0 +1,31 @@
+// The one image loaded in VAZAZ, which is also RED3O's TARGET source. VAZAZ sets it; RED3O
+// (and anything else) reads it and hears about changes. The image is whatever the loader
+// produced: an HTMLImageElement, ImageBitmap, canvas, or an ImageData-like
+// {width, height, data}; null while none is loaded.
+let current = null;
+const listeners = new Set();
+
+export function getSharedImage() {
+  return current;
+}
+
+/** Replaces the shared image (null clears it) and tells every subscriber. */
+export function setSharedImage(image) {
+  current = image || null;
+  for (const fn of [...listeners]) {
+    try {
+      fn(current);
+    } catch (err) {
+      console.error('shared image listener failed:', err);
+    }
+  }
+}
+
+/**
+ * @param {(image: any) => void} fn called after every setSharedImage()
+ * @returns {() => void} unsubscribes
+ */
+export function onSharedImageChange(fn) {
+  listeners.add(fn);
+  return () => listeners.delete(fn);
+}
