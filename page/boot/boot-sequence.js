@@ -1,0 +1,80 @@
+// The boot, played once after the start command: the CRT shows only the bar and, once the
+// fetch has run, the emblem; the verbose log, the typed fetch command and its readout go to
+// the deck and stay there.
+import { BOOT_LOG, BOOT_PACE, FETCH_COMMAND, fetchRows } from './boot-script.js';
+import { EMBLEM_LINES, EMBLEM_ROWS, FETCH_LOGO } from './emblem.js';
+import { playStartupSound } from './startup-sound.js';
+
+// Share of the bar that the log fills; the fetch and the emblem fill the rest.
+const LOG_SHARE = 0.82;
+const FETCH_SHARE = 0.9;
+
+function hideGate() {
+  const overlays = window.QUILL?.overlays;
+  if (overlays?.hideGate) overlays.hideGate();
+  else document.getElementById('gateLayer')?.classList.add('hidden');
+}
+
+async function showConsolePage() {
+  const sidebar = window.QUILL?.sidebar;
+  if (sidebar?.showModule) {
+    await sidebar.showModule('red3o', { sequence: false });
+    return;
+  }
+  // Without the module switch, bring the RED3O page up by hand.
+  document.querySelectorAll('#tbody > .modpage').forEach((page) => {
+    page.style.display = page.dataset.mod === 'red3o' ? '' : 'none';
+  });
+  const page = document.querySelector('#tbody > .modpage[data-mod="red3o"]');
+  if (page && window.QUILL?.kit?.revealBoxes) window.QUILL.kit.revealBoxes(page);
+}
+
+/**
+ * deck:       the deck's API
+ * timeScale:  read at every pause, so a test can speed the boot up before it starts
+ */
+export async function runBootSequence({ deck, timeScale }) {
+  const layer = document.getElementById('bootLayer');
+  const logo = document.getElementById('bootLogo');
+  const fill = document.getElementById('bootFill');
+  const wait = (ms) => new Promise((r) => setTimeout(r, ms * timeScale()));
+  const setBar = (fraction) => { fill.style.width = `${(fraction * 100).toFixed(2)}%`; };
+
+  hideGate();
+  logo.textContent = '';
+  setBar(0);
+  layer.classList.remove('hidden');
+  deck.setBooting(true);
+  window.QUILL?.playDegauss?.();
+  playStartupSound();
+
+  try {
+    for (let i = 0; i < BOOT_LOG.length; i++) {
+      const [pause, line] = BOOT_LOG[i];
+      await wait(pause);
+      deck.printBoot(line);
+      setBar(LOG_SHARE * (i + 1) / BOOT_LOG.length);
+    }
+
+    await wait(BOOT_PACE.beforeFetch);
+    await deck.typeLine(`~$\u00a0${FETCH_COMMAND}`, 'sys-echo', { charDelay: BOOT_PACE.fetchCharDelay * timeScale() });
+    await wait(BOOT_PACE.afterFetchCommand);
+    deck.printFetch({ logo: FETCH_LOGO, rows: fetchRows(performance.now()) });
+    setBar(FETCH_SHARE);
+
+    // The emblem comes up row by row; the block keeps its full height from the first row on,
+    // so the stage never re-centres it while it draws.
+    for (let row = 1; row <= EMBLEM_ROWS; row++) {
+      logo.textContent = EMBLEM_LINES.slice(0, row).join('\n') + '\n'.repeat(EMBLEM_ROWS - row);
+      await wait(BOOT_PACE.emblemRowDelay);
+    }
+    setBar(1);
+    await wait(BOOT_PACE.fillToFull);
+    await wait(BOOT_PACE.hold);
+  } finally {
+    layer.classList.add('hidden');
+    deck.setBooting(false);
+  }
+  await showConsolePage();
+  deck.print('console ready. type help for the command list.', 'sys-dim');
+}
