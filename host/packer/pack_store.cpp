@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
               << sym << "_end:\n";
             cpp << "extern \"C\" const std::uint8_t " << sym << "[];\nextern \"C\" const std::uint8_t " << sym
                 << "_end[];\n";
-            std::string key = "/" + files[i].generic_string();
+            std::string key(1, '/');
+            key += files[i].generic_string();
             table << "        {" << c_string_literal(key) << ", {" << sym << ", " << sym << "_end}},\n";
             std::cerr << "pack_store: " << key << ": " << data.size() << " -> " << packed.size() << " bytes\n";
         }

@@ -1,0 +1,106 @@
+#include "host_main.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "bridge.hpp"
+#include "bridge_scripts.hpp"
+#include "config.hpp"
+#include "embedded_assets.hpp"
+#include "launch_key.hpp"
+#include "page_store.hpp"
+#include "platform/platform.hpp"
+#include "serve.hpp"
+
+namespace quillmor {
+
+namespace {
+
+constexpr int kConfigFailure = 101;
+constexpr int kStartFailure = 1;
+
+// One line on stderr: messages from libraries may carry newlines.
+void report(const std::string& message) {
+    std::string line = "quillmor: " + message;
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+int host_main(const HostOptions& options) {
+    std::unique_ptr<platform::Platform> platform = platform::create_platform();
+
+    std::string launch_key;
+    BridgeScripts scripts;
+    try {
+        launch_key = draw_launch_key();
+        scripts = prepare_bridge_scripts(launch_key, platform->os_name(), kAppOrigin);
+    } catch (const std::exception& e) {
+        report(e.what());
+        return kStartFailure;
+    }
+
+    Config config;
+    try {
+        config = build_config_on_own_thread(embedded_page_store());
+    } catch (const std::exception& e) {
+        report(std::string("cannot build the embedded configuration: ") + e.what());
+        return kConfigFailure;
+    }
+
+    try {
+        platform->init();
+    } catch (const std::exception& e) {
+        report(e.what());
+        return kStartFailure;
+    }
+
+    std::unique_ptr<platform::Window> window;
+    try {
+        window = platform->create_window(config.main_window, assets::window_icon_png());
+    } catch (const std::exception& e) {
+        report(std::string("cannot create the window: ") + e.what());
+        platform->show_error("Error", std::string("QUILLMOR could not create its window.\n\n") + e.what());
+        return kStartFailure;
+    }
+
+    Bridge bridge(config, launch_key, *window);
+
+    platform::WebViewSetup setup;
+    setup.data_dir = platform->user_data_dir() + "/" + config.identity.identifier;
+    setup.cache_dir = platform->user_cache_dir() + "/" + config.identity.identifier;
+    setup.scheme = config.web_view.scheme;
+    setup.origin = config.web_view.origin;
+    setup.start_url = config.web_view.start_url;
+    const PageStore* store = config.store;
+    const std::string origin = config.web_view.origin;
+    setup.serve = [store, origin](const std::string& url) { return serve_request(*store, url, origin); };
+    setup.page_world_script = scripts.page_world;
+    setup.bridge_world_script = scripts.bridge_world;
+    setup.bridge_world_name = scripts.world_name;
+    setup.message_handler_name = scripts.handler_name;
+    const std::string label = config.main_window.label;
+    setup.on_message = [&bridge, label](const std::string& message) -> std::optional<std::string> {
+        CallOutcome outcome = bridge.handle(message, label);
+        if (outcome.kind == CallOutcome::Kind::Dropped) return std::nullopt;
+        return outcome.reply_json();
+    };
+    setup.console_to_stdout = options.console_to_stdout;
+
+    try {
+        window->create_web_view(setup);
+    } catch (const std::exception& e) {
+        report(std::string("cannot create the web view: ") + e.what());
+        platform->show_error("Error", std::string("QUILLMOR could not create its web view.\n\n") + e.what());
+        return kStartFailure;
+    }
+
+    platform->run(*window);
+    return 0;
+}
+
+}  // namespace quillmor
