@@ -44,7 +44,7 @@ void main() {
   base *= vColor;
   #endif
   // A dim core and a hot rim that runs towards white, as a gas tube looks.
-  vec3 col = base * (0.45 + 1.3 * rim) + vec3(rim * rim * 0.6);
+  vec3 col = base * (0.7 + 1.2 * rim) + vec3(rim * rim * 0.55);
   gl_FragColor = vec4(col, 1.0);
 }`;
 

@@ -40,7 +40,7 @@ export class GifEncoder {
     this.queue = [];
     /** @type {(encoded: number, added: number) => void} */
     this.onprogress = null;
-    this.stats = { methods: {}, strays: 0 };
+    this.stats = { methods: {}, strays: 0, workerMs: 0 };
     this._result = new Promise((resolve, reject) => { this._resolve = resolve; this._reject = reject; });
     this._result.catch(() => {}); // a job that never calls finish() must not leave an unhandled rejection
     this.url = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
@@ -124,6 +124,7 @@ export class GifEncoder {
     this.encoded++;
     this.stats.methods[message.method] = (this.stats.methods[message.method] || 0) + 1;
     this.stats.strays += message.strays;
+    this.stats.workerMs += message.ms;
     this.onprogress?.(this.encoded, this.added);
     this._dispatch();
     this._maybeDone();

@@ -17,10 +17,11 @@ self.onmessage = (event) => {
   if (message.type !== 'frame') return;
   try {
     if (!plan) throw new Error('frame arrived before the plan');
+    const started = performance.now();
     const result = encodeFrame(new Uint8ClampedArray(message.rgba), plan, table);
     const bytes = result.bytes;
     self.postMessage({ type: 'chunk', index: message.index, bytes: bytes.buffer, length: bytes.length,
-      method: result.method, colours: result.colours, strays: result.strays }, [bytes.buffer]);
+      method: result.method, colours: result.colours, strays: result.strays, ms: performance.now() - started }, [bytes.buffer]);
   } catch (err) {
     self.postMessage({ type: 'error', index: message.index, message: String(err && err.message || err) });
   }

@@ -43,19 +43,32 @@ export function indexWithPalette(data, table, transparentIndex) {
   const pixels = data.length >> 2;
   const indices = new Uint8Array(pixels);
   const transparent = transparentIndex >= 0;
+  // Whole pixels as words: a dithered frame alternates between a few colours,
+  // so the last two words seen answer nearly every pixel without the table.
+  const words = data.byteOffset % 4 === 0 ? new Uint32Array(data.buffer, data.byteOffset, pixels) : new Uint32Array(data.slice().buffer);
   let strays = 0;
-  let lastRgb = -1;
-  let lastIndex = 0;
-  for (let p = 0, j = 0; p < pixels; p++, j += 4) {
-    if (transparent && data[j + 3] < ALPHA_CUTOFF) { indices[p] = transparentIndex; continue; }
-    const rgb = packRgb(data[j], data[j + 1], data[j + 2]);
-    if (rgb !== lastRgb) {
-      let index = table.get(rgb);
-      if (index < 0) { index = nearestIndex(table.colours, data[j], data[j + 1], data[j + 2]); strays++; }
-      lastRgb = rgb;
-      lastIndex = index;
+  let wordA = -1, indexA = 0, wordB = -1, indexB = 0;
+  for (let p = 0; p < pixels; p++) {
+    const word = words[p] | 0;
+    if (word === wordA) { indices[p] = indexA; continue; }
+    if (word === wordB) { indices[p] = indexB; continue; }
+    const j = p << 2;
+    let index;
+    if (transparent && data[j + 3] < ALPHA_CUTOFF) {
+      index = transparentIndex;
+    } else {
+      index = table.get(packRgb(data[j], data[j + 1], data[j + 2]));
+      if (index < 0) { // not remembered, so every stray pixel is counted
+        indices[p] = nearestIndex(table.colours, data[j], data[j + 1], data[j + 2]);
+        strays++;
+        continue;
+      }
     }
-    indices[p] = lastIndex;
+    // Only words that fully decide the index may be remembered: a pixel's
+    // alpha decides transparency, so the whole word (alpha included) is the key.
+    wordB = wordA; indexB = indexA;
+    wordA = word; indexA = index;
+    indices[p] = index;
   }
   return { indices, colours: null, transparentIndex, method: 'palette', strays };
 }

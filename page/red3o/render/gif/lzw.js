@@ -7,9 +7,9 @@
 // (64 KiB for four colours). Entries are stamped with a generation number, so a
 // table reset (every 4096 codes) costs nothing instead of a clear.
 //
-// The pixel loop writes its codes inline and calls nothing: a call on a path
-// that the first frames rarely take (the table reset) would send the optimised
-// loop back to the interpreter each time it is taken.
+// The pixel loop writes its codes inline and calls nothing on its paths: a
+// call on a path that the first frames rarely take (the table reset) would
+// send the optimised loop back to the interpreter each time it is taken.
 
 const MAX_CODES = 4096;
 const MAX_BITS = 12;
@@ -32,9 +32,6 @@ export function lzwEncode(indices, minCodeSize) {
   const clearCode = alphabet;
   const endCode = alphabet + 1;
   const length = indices.length;
-  for (let p = 0; p < length; p++) {
-    if (indices[p] >= alphabet) throw new RangeError(`lzw: pixel ${p} has colour index ${indices[p]}, the code size allows ${alphabet}`);
-  }
 
   if (table.length < MAX_CODES * alphabet) { table = new Int32Array(MAX_CODES * alphabet); generation = 0; }
   // Worst case: a 12-bit code per pixel, plus clear codes, block lengths and the frame.
@@ -46,21 +43,59 @@ export function lzwEncode(indices, minCodeSize) {
   let pos = 0;
   buf[pos++] = minCodeSize;
   let blockStart = pos++;
-  let acc = 0;
-  let accBits = 0;
   const firstBits = minCodeSize + 1;
   let nBits = firstBits;
   let maxCode = (1 << nBits) - 1;
   let next = clearCode + 2;
-  let stamp = nextGeneration();
+  if (++generation > MAX_GENERATION) { dict.fill(0); generation = 1; }
+  let stamp = generation;
 
-  // Each code goes out with the current width; after it, the width grows once
-  // the table has outgrown it (the decoder widens at the same point).
-  let code = clearCode;
-  let p = 0;
+  // The clear code opens the data; it never needs a wider code.
+  let acc = clearCode;
+  let accBits = nBits;
+
   let prefix = length > 0 ? indices[0] : 0;
-  let clearing = false;
-  for (;;) {
+  if (prefix >= alphabet) throw badIndex(prefix, 0, alphabet);
+  for (let p = 1; p < length; p++) {
+    const c = indices[p];
+    if (c >= alphabet) throw badIndex(c, p, alphabet);
+    const slot = prefix * alphabet + c;
+    const entry = dict[slot];
+    if (entry >>> GEN_SHIFT === stamp) { prefix = entry & CODE_MASK; continue; }
+
+    // Send the longest known string; widen once the table has outgrown the
+    // width (the decoder widens at the same point).
+    acc |= prefix << accBits;
+    accBits += nBits;
+    while (accBits >= 8) {
+      buf[pos++] = acc & 255;
+      acc >>>= 8;
+      accBits -= 8;
+      if (pos - blockStart === 256) { buf[blockStart] = 255; blockStart = pos++; }
+    }
+    if (next > maxCode && nBits < MAX_BITS) { nBits++; maxCode = nBits === MAX_BITS ? MAX_CODES : (1 << nBits) - 1; }
+    prefix = c;
+    if (next < MAX_CODES) { dict[slot] = (stamp << GEN_SHIFT) | next++; continue; }
+
+    // Table full: a clear code at the current width, then a fresh table.
+    acc |= clearCode << accBits;
+    accBits += nBits;
+    while (accBits >= 8) {
+      buf[pos++] = acc & 255;
+      acc >>>= 8;
+      accBits -= 8;
+      if (pos - blockStart === 256) { buf[blockStart] = 255; blockStart = pos++; }
+    }
+    next = clearCode + 2;
+    nBits = firstBits;
+    maxCode = (1 << nBits) - 1;
+    if (++generation > MAX_GENERATION) { dict.fill(0); generation = 1; }
+    stamp = generation;
+  }
+
+  // The last string (when there were pixels), then the end code.
+  for (let k = length > 0 ? 0 : 1; k < 2; k++) {
+    const code = k === 0 ? prefix : endCode;
     acc |= code << accBits;
     accBits += nBits;
     while (accBits >= 8) {
@@ -69,61 +104,7 @@ export function lzwEncode(indices, minCodeSize) {
       accBits -= 8;
       if (pos - blockStart === 256) { buf[blockStart] = 255; blockStart = pos++; }
     }
-    if (clearing) {
-      clearing = false;
-      next = clearCode + 2;
-      nBits = firstBits;
-      maxCode = (1 << nBits) - 1;
-      if (generation >= MAX_GENERATION) { dict.fill(0); generation = 0; }
-      stamp = ++generation;
-    } else if (next > maxCode && nBits < MAX_BITS) {
-      nBits++;
-      maxCode = nBits === MAX_BITS ? MAX_CODES : (1 << nBits) - 1;
-    }
-    if (code === endCode) break;
-
-    // Find the next code to send: extend the prefix while the table knows it.
-    if (p >= length - 1) {
-      if (p === length - 1) { code = prefix; p = length; } else code = endCode;
-      continue;
-    }
-    let c = 0;
-    let slot = 0;
-    for (;;) {
-      c = indices[++p];
-      slot = prefix * alphabet + c;
-      const entry = dict[slot];
-      if (entry >>> GEN_SHIFT !== stamp) break;
-      prefix = entry & CODE_MASK;
-      if (p === length - 1) break;
-    }
-    if (dict[slot] >>> GEN_SHIFT === stamp) { // ran off the end inside a known string
-      code = prefix;
-      p = length;
-      continue;
-    }
-    code = prefix;
-    prefix = c;
-    if (next < MAX_CODES) {
-      dict[slot] = (stamp << GEN_SHIFT) | next++;
-    } else {
-      // Table full: this code goes out, then a clear code, then a fresh table.
-      emitPending = true;
-    }
-    if (emitPending) {
-      emitPending = false;
-      // write `code` now, then the clear code on the next turn of the loop
-      acc |= code << accBits;
-      accBits += nBits;
-      while (accBits >= 8) {
-        buf[pos++] = acc & 255;
-        acc >>>= 8;
-        accBits -= 8;
-        if (pos - blockStart === 256) { buf[blockStart] = 255; blockStart = pos++; }
-      }
-      code = clearCode;
-      clearing = true;
-    }
+    if (next > maxCode && nBits < MAX_BITS) { nBits++; maxCode = nBits === MAX_BITS ? MAX_CODES : (1 << nBits) - 1; }
   }
   if (accBits > 0) {
     buf[pos++] = acc & 255;
@@ -136,7 +117,6 @@ export function lzwEncode(indices, minCodeSize) {
   return buf.slice(0, pos);
 }
 
-function nextGeneration() {
-  if (generation >= MAX_GENERATION) { table.fill(0); generation = 0; }
-  return ++generation;
+function badIndex(value, pixel, alphabet) {
+  return new RangeError(`lzw: pixel ${pixel} has colour index ${value}, the code size allows ${alphabet}`);
 }
