@@ -94,6 +94,7 @@ export function initRed3o() {
       const demo = $('demoModel');
       demo.value = 'none';
       demo.dispatchEvent(new Event('change', { bubbles: true }));
+      controller.update(readSettings());
     }
     return result;
   }
@@ -114,7 +115,7 @@ export function initRed3o() {
     getSharedImage,
     setSharedImage,
     /** Diagnostics: frames the live view has drawn, and what the scene currently shows. */
-    stats: () => ({
+    stats: () => (controller.update(readSettings()), {
       liveFrames: loop.framesDrawn,
       hasObject: Boolean(view.rig.content),
       triangles: countShown(view.rig.content),
