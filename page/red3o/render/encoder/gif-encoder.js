@@ -125,7 +125,6 @@ export class GifEncoder {
     this.stats.methods[message.method] = (this.stats.methods[message.method] || 0) + 1;
     this.stats.strays += message.strays;
     this.stats.workerMs += message.ms;
-    (this.stats.frameMs ||= []).push(Math.round(message.ms * 10) / 10);
     this.onprogress?.(this.encoded, this.added);
     this._dispatch();
     this._maybeDone();
