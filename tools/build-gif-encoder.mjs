@@ -29,7 +29,7 @@ export async function buildGifEncoder(outPath) {
   const workerSource = await bundle('worker.js');
   const script = await bundle('kit-entry.js', { __QUILL_GIF_WORKER_SOURCE__: JSON.stringify(workerSource) });
   mkdirSync(path.dirname(outPath), { recursive: true });
-  writeFileSync(outPath, `// QUILLMOR GIF encoder, built by tools/build-gif-encoder.mjs.\n// Contains gifenc 1.0.3, Copyright (c) 2017 Matt DesLauriers, MIT License.\n${script}`);
+  writeFileSync(outPath, `// QUILLMOR GIF encoder, built by tools/build-gif-encoder.mjs.\n// Its per-frame quantiser is gifenc 1.0.3, Copyright (c) 2017 Matt DesLauriers, MIT License.\n${script}`);
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {

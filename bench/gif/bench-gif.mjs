@@ -111,7 +111,7 @@ function report(ours, theirs, count) {
   console.log(`\nGIF encoding, median of ${RUNS} runs (both in Chromium, 2 workers)`);
   console.log(row('', 'wall ms', 'bytes'));
   console.log(row('gif.js 0.2.0 (quality 10)', theirMs.toFixed(0), theirBytes.toLocaleString('en-US'), zeros ? `(${zeros.toLocaleString('en-US')} zero bytes after the trailer)` : ''));
-  console.log(row('ours (gifenc LZW, exact palette)', oursMs.toFixed(0), oursBytes.toLocaleString('en-US'), ours[0].bytes.at(-1) === 0x3b ? '(ends with the 0x3B trailer)' : '(DOES NOT END WITH THE TRAILER)'));
+  console.log(row('ours (exact palette, dense LZW)', oursMs.toFixed(0), oursBytes.toLocaleString('en-US'), ours[0].bytes.at(-1) === 0x3b ? '(ends with the 0x3B trailer)' : '(DOES NOT END WITH THE TRAILER)'));
   console.log(row('ratio (gif.js / ours)', `${speed.toFixed(1)}× faster`, `${(1 / sizeRatio).toFixed(2)}× smaller`));
   const met = speed >= 20 && oursBytes <= theirBytes;
   console.log(`\n  goal: at least 20× faster and no larger → ${met ? 'MET' : 'NOT MET'}`);

@@ -7,6 +7,8 @@ import { applyStage, stagePalette, STAGE_DEFAULTS } from '../../../stage/stage.j
 import { planGif, planHeader, encodeFrame, globalLookup } from './encode-frame.js';
 import { assembleGif, gifHeader, tableBits } from './gif-file.js';
 import { indexOwnColours } from './index-frame.js';
+import { encodeFrameChunk } from './frame-chunk.js';
+import { lzwEncode } from './lzw.js';
 
 const { GifReader } = omggif;
 
@@ -208,5 +210,40 @@ describe('file structure and bad input', () => {
     assert.throws(() => planGif({ width: 70000, height: 4, delayCs: 4 }), /width/);
     assert.throws(() => planGif({ width: 4, height: 4, delayCs: 1 }), /delay/);
     assert.throws(() => assembleGif(planHeader(plan), [new Uint8Array(3), undefined]), /frame 1/);
+  });
+});
+
+describe('LZW', () => {
+  /** Wraps indices in a one-frame GIF with a grey ramp table and reads the indices back through omggif. */
+  function roundTrip(indices, width, height, bits) {
+    const ramp = Array.from({ length: 1 << bits }, (_, i) => [i, 255 - i, i >> 1]);
+    const frame = { indices, colours: null, transparentIndex: -1 };
+    const bytes = assembleGif(gifHeader({ width, height, globalColours: ramp }), [encodeFrameChunk(frame, { width, height, delayCs: 2, globalSize: ramp.length })]);
+    const reader = new GifReader(bytes);
+    const pixels = new Uint8Array(width * height * 4);
+    reader.decodeAndBlitFrameRGBA(0, pixels);
+    return Uint8Array.from({ length: width * height }, (_, p) => pixels[p * 4]);
+  }
+
+  test('indices survive encoding for every code size, through table resets and at block edges', () => {
+    let seed = 12345;
+    const random = () => (seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32;
+    const cases = [
+      { bits: 1, width: 1, height: 1, fill: () => 1 },
+      { bits: 2, width: 3, height: 1, fill: (p) => p % 4 },
+      { bits: 1, width: 480, height: 480, fill: (p) => ((p % 480) ^ ((p / 480) | 0)) & 1 }, // a Bayer-like checker
+      { bits: 4, width: 200, height: 150, fill: () => Math.floor(random() * 16) }, // noise: many resets
+      { bits: 8, width: 300, height: 200, fill: () => Math.floor(random() * 256) },
+      { bits: 8, width: 256, height: 64, fill: (p) => (p >> 9) & 255 }, // long runs
+      { bits: 3, width: 1021, height: 1, fill: (p) => (p * p) % 7 },
+    ];
+    for (const { bits, width, height, fill } of cases) {
+      const indices = Uint8Array.from({ length: width * height }, (_, p) => fill(p));
+      assert.deepEqual(roundTrip(indices, width, height, bits), indices, `${bits} bits, ${width}×${height}`);
+    }
+  });
+
+  test('an index beyond the code size is refused', () => {
+    assert.throws(() => lzwEncode(Uint8Array.from([0, 1, 4]), 2), /pixel 2 has colour index 4/);
   });
 });
