@@ -9,6 +9,7 @@ import { cropLabel } from './output-size.js';
 import { readSettings } from './controls.js';
 import { initReadouts } from './readouts.js';
 import { attachScene, renderFrame, getRenderSettings, whenSceneReady } from './scene.js';
+import { initRenderJob } from './render/index.js';
 import { loadModel } from './sources/model-loader.js';
 import { onSharedImageChange, getSharedImage, setSharedImage } from './shared-image.js';
 
@@ -61,6 +62,7 @@ export function initRed3o() {
   }
   const controller = new ObjectController(view, { onStatus: setStatus });
   attachScene(view, controller);
+  initRenderJob();
 
   let spin = 0;
   const loop = new LiveLoop(pageEl, (dt) => {
