@@ -1,20 +1,18 @@
 // What a render job shows and names: frame timing, the download's file name and
 // the readout's lines. Pure: no DOM.
 
-/** One full turn of the object at SPIN SPEED 1 takes this long in the GIF. */
-export const TURN_SECONDS_AT_SPEED_1 = 4;
 /** Browsers slow any delay below 2/100 s down to 1/10 s, so no frame is shorter. */
 export const MIN_DELAY_CS = 2;
 
 /**
- * Frame delay in hundredths of a second: the GIF shows one full turn, which
- * lasts TURN_SECONDS_AT_SPEED_1 / SPIN SPEED, so a faster spin plays faster.
+ * Frame delay in hundredths of a second: the GIF shows one full turn in the
+ * time the live view takes for one at the same SPIN SPEED.
  * @param {number} frames
- * @param {number} speed SPIN SPEED, 0.2–3
+ * @param {number} turnSeconds duration of one turn in the live view
  */
-export function frameDelayCs(frames, speed) {
-  const s = Number.isFinite(speed) && speed > 0 ? speed : 1;
-  return Math.max(MIN_DELAY_CS, Math.round((TURN_SECONDS_AT_SPEED_1 * 100) / s / frames));
+export function frameDelayCs(frames, turnSeconds) {
+  const seconds = Number.isFinite(turnSeconds) && turnSeconds > 0 ? turnSeconds : 6;
+  return Math.max(MIN_DELAY_CS, Math.round((seconds * 100) / frames));
 }
 
 /** Spin angle of frame `index` of `frames`: evenly over one turn, so the last frame leads back into the first. */

@@ -2,9 +2,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { frameDelayCs, frameAngle, gifFileName, formatBytes, READOUT } from './job-text.js';
 
-test('frame delay: one turn lasts 4 s at SPIN SPEED 1, shorter at higher speeds, never under 2/100 s', () => {
-  for (const [frames, speed, cs] of [[24, 1, 17], [48, 1, 8], [24, 2, 8], [24, 0.2, 83], [48, 3, 3], [48, 30, 2], [24, NaN, 17]]) {
-    assert.equal(frameDelayCs(frames, speed), cs, `${frames} frames at speed ${speed}`);
+test('frame delay: the frames share one turn of the live view, never under 2/100 s', () => {
+  for (const [frames, turn, cs] of [[24, 6, 25], [48, 6, 13], [36, 2, 6], [24, 30, 125], [48, 0.5, 2], [24, NaN, 25]]) {
+    assert.equal(frameDelayCs(frames, turn), cs, `${frames} frames over ${turn} s`);
   }
 });
 

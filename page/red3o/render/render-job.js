@@ -4,6 +4,7 @@
 // No DOM here: the scene, the encoder and the page's yield come in as functions.
 
 import { frameAngle, frameDelayCs } from './job-text.js';
+import { spinRate } from '../live-loop.js';
 
 /**
  * @typedef {object} JobDeps
@@ -47,7 +48,7 @@ export class RenderJob {
     const encoder = createEncoder({
       width,
       height,
-      delayCs: frameDelayCs(frames, settings.speed),
+      delayCs: frameDelayCs(frames, (2 * Math.PI) / spinRate(settings.speed)),
       transparent: settings.transparent,
       stage: settings.stage,
     });
