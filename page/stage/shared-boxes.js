@@ -21,6 +21,8 @@ const CONTROLS = [
  * @param {Document | Element} [root=document]
  */
 export function initSharedBoxes(root = document) {
+  // A page without the boxes keeps the defaults in sharedStage.
+  if (!root.querySelector('#ditherBox')) return;
   for (const control of CONTROLS) {
     const el = root.querySelector(`#${control.id}`);
     if (!el) throw new Error(`shared stage boxes: #${control.id} is missing from the page`);
