@@ -45,15 +45,19 @@ export class ResultView {
     link.className = 'dl';
     link.href = this.url;
     link.download = name;
-    link.textContent = `↓ ${name}`;
+    link.textContent = '↓ SAVE GIF';
+    link.title = name;
 
-    const meta = document.createElement('div');
-    meta.className = 'render-meta';
-    meta.textContent = `${width}×${height} · ${frames} fr · ${formatBytes(blob.size)}`;
+    const fileLine = document.createElement('div');
+    fileLine.className = 'render-meta';
+    fileLine.textContent = name;
+    const sizeLine = document.createElement('div');
+    sizeLine.className = 'render-meta';
+    sizeLine.textContent = `${width}×${height} · ${frames} fr · ${formatBytes(blob.size)}`;
 
     const info = document.createElement('div');
     info.className = 'render-info';
-    info.append(link, meta);
+    info.append(link, fileLine, sizeLine);
     this.els.result.append(thumb, info);
 
     this.setLamp('ok');
