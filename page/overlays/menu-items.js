@@ -35,7 +35,11 @@ export function menuItemsFor(target) {
   const range = field ? selectionOf(field) : null;
   const selection = field ? selectedText(field, range) : '';
   const deck = deckApi();
-  const canFocusDeck = typeof deck?.focusDeck === 'function' && !deck.isDeckFocused?.();
+  // The deck's state class is the record of whether it holds the keys.
+  const deckFocused = typeof deck?.isDeckFocused === 'function'
+    ? deck.isDeckFocused()
+    : Boolean(document.getElementById('divura')?.classList.contains('focused'));
+  const canFocusDeck = typeof deck?.focusDeck === 'function' && !deckFocused;
   return [
     { label: 'COPY', enabled: selection !== '', action: () => writeClipboard(selection, field) },
     { label: 'PASTE', enabled: isEditable(field), action: () => pasteFromClipboard(field, range) },

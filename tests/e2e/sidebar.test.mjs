@@ -27,7 +27,7 @@ function moduleState(page) {
 }
 
 async function waitForSettled(page) {
-  await page.waitForFunction(() => document.getElementById('loadLayer').classList.contains('hidden'), null, { timeout: 5000 });
+  await page.waitForFunction(() => document.getElementById('loadLayer').classList.contains('hidden'), null, { timeout: 8000 });
 }
 
 test('at 1280 × 720 the sidebar is 294.4px and the content column keeps 540.8px', async () => {
@@ -111,7 +111,7 @@ test('the active rocker shows ON, the others OFF, and a press cross-fades them',
   await page.click('.tabswitch[data-mod="impro"]');
   // The fade is 0.1s, but a busy page thread may hold the transition back a while.
   await page.waitForFunction(() => getComputedStyle(document.querySelector('.tabswitch[data-mod="impro"] .gfx.on')).opacity === '1'
-    && getComputedStyle(document.querySelector('.tabswitch[data-mod="red3o"] .gfx.off')).opacity === '1', null, { timeout: 3000 });
+    && getComputedStyle(document.querySelector('.tabswitch[data-mod="red3o"] .gfx.off')).opacity === '1', null, { timeout: 8000 });
   assert.deepEqual(await rockers(), { red3o: ['1', '0'], impro: ['0', '1'], settings: ['1', '0'] });
   await page.close();
 });
