@@ -36,4 +36,6 @@ export function initSharedBoxes(root = document) {
     el.addEventListener('change', update);
     update();
   }
+  // The page's diagnostics handle, so tests can see what the tools will read.
+  if (typeof window !== 'undefined' && window.QUILL) window.QUILL.sharedStage = sharedStage;
 }
