@@ -249,6 +249,24 @@ describe('CRT bake', () => {
     assert.ok(at(dots, 10, 10)[0] > 0);
   });
 
+  test('INTENSITY scales all three effects', () => {
+    const base = { dither: 'none', levels: 16, palette: 'gray', crtBake: true, crtScan: 3 };
+    const dots = makeImage(60, 60, (x) => grey(x % 2 ? 255 : 0)());
+    const measure = (crtAmount) => {
+      const f = applyStage(flat, { ...base, crtAmount });
+      const d = applyStage(dots, { ...base, crtAmount });
+      return {
+        vignette: at(f, 32, 241)[0] - at(f, 0, 241)[0],     // centre minus edge, both off the scanlines
+        scanline: at(f, 32, 241)[0] - at(f, 32, 242)[0],    // row 242 is a scanline at pitch 3
+        glow: at(d, 30, 31)[0],                              // a dark dot between bright ones, off the scanlines
+      };
+    };
+    const [low, mid, high] = [25, 50, 100].map(measure);
+    for (const effect of ['vignette', 'scanline', 'glow']) {
+      assert.ok(low[effect] > 0 && low[effect] < mid[effect] && mid[effect] < high[effect], `${effect}: ${low[effect]}, ${mid[effect]}, ${high[effect]}`);
+    }
+  });
+
   test('off, or at intensity 0, the output is bit-identical to the unbaked result', () => {
     const card = testCard(50, 40);
     for (const dither of DITHER_METHODS) {
