@@ -84,15 +84,17 @@ function hideLoadLayer() {
 async function playSequence(key, token) {
   const script = loadScript(key);
   const { log, fill } = resetLoadLayer();
-  const start = performance.now();
+  let previous = 0;
+  // Each step waits its own interval after the one before, so a page thread that stalls for a
+  // moment delays the sequence instead of skipping the lines it should have shown.
   for (const step of script.steps) {
-    const due = start + step.at - performance.now();
-    if (due > 0) await wait(due);
+    if (step.at > previous) await wait(step.at - previous);
+    previous = step.at;
     if (token !== runToken) return false;
     log.append(`${step.line}\n`);
     fill.style.width = `${step.fill}%`;
   }
-  await wait(Math.max(0, start + script.total - performance.now()));
+  await wait(script.total - previous);
   if (token !== runToken) return false;
   showPageAlone(key);
   hideLoadLayer();
