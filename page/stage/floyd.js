@@ -5,7 +5,8 @@
 //              pixel   7/16
 //      3/16    5/16    1/16
 //
-// Errors are carried in two float rows, the current one and the next, each
+// Errors are carried in two float rows (double precision: V8 then does no
+// conversion on every read and write), the current one and the next, each
 // padded with one cell on both sides: the weights that would fall outside the
 // image land in the padding and are dropped, so the loop needs no edge tests
 // and never reads outside the image.
@@ -34,8 +35,8 @@ export function floydTone(src, dst, width, height, levels, colourWords) {
   const top = levels - 1;
   const toLevel = top / 255;
   const step = 255 / top;
-  let errRow = new Float32Array(width + 2);
-  let errNext = new Float32Array(width + 2);
+  let errRow = new Float64Array(width + 2);
+  let errNext = new Float64Array(width + 2);
   let i = 0;
   for (let y = 0; y < height; y++) {
     for (let x = 0; x < width; x++, i++) {
@@ -79,8 +80,8 @@ export function floydRgb(src, dst, width, height, levels, values) {
   const toLevel = top / 255;
   const step = 255 / top;
   const rowLength = (width + 2) * 3;
-  let errRow = new Float32Array(rowLength);
-  let errNext = new Float32Array(rowLength);
+  let errRow = new Float64Array(rowLength);
+  let errNext = new Float64Array(rowLength);
   let j = 0;
   for (let y = 0; y < height; y++) {
     for (let x = 0; x < width; x++, j += 4) {
