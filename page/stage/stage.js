@@ -133,7 +133,9 @@ function checkImage(image) {
 }
 
 function resolveOptions(opts) {
-  const o = { ...STAGE_DEFAULTS, ...opts };
+  // an option left out, or given as undefined, takes its default
+  const o = { ...STAGE_DEFAULTS };
+  for (const [key, value] of Object.entries(opts ?? {})) if (value !== undefined) o[key] = value;
   if (!DITHER_METHODS.includes(o.dither)) {
     throw new RangeError(`stage: dither must be one of ${DITHER_METHODS.join(', ')}, got ${JSON.stringify(o.dither)}`);
   }
