@@ -1,0 +1,212 @@
+// RED3O's render job in Chromium: RENDER → frames → shared stage → GIF on
+// workers → thumbnail and download link. Every GIF is checked by decoding it.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import omggif from 'omggif';
+import { launchBrowser, openPage, hideGate } from './lib/browser.mjs';
+
+const COLOR = 0x2e3fcf;
+const BG = 0xf5a623;
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+async function freshPage() {
+  const page = await openPage(browser, { width: 1600, height: 900 });
+  await hideGate(page);
+  await page.waitForFunction(() => window.QUILL && window.QUILL.render && window.QUILL.red3o, null, { timeout: 30000 });
+  return page;
+}
+
+/** Sets controls the way the page's own controls would report a change. */
+async function setControls(page, values) {
+  await page.evaluate((values) => {
+    for (const [id, value] of Object.entries(values)) {
+      const el = document.getElementById(id);
+      el.value = value;
+      el.dispatchEvent(new Event('input', { bubbles: true }));
+      el.dispatchEvent(new Event('change', { bubbles: true }));
+      if (el.tagName === 'SELECT') window.QUILL.kit.refreshSelect?.(el);
+    }
+  }, values);
+}
+
+const readout = (page) => page.textContent('#gifReadout');
+
+async function waitForEnd(page) {
+  await page.waitForFunction(() => /^(DONE|ERROR|STOPPED)/.test(document.getElementById('gifReadout').textContent), null, { timeout: 180000 });
+  return readout(page);
+}
+
+/** Waits until every encoder worker is gone. */
+async function waitNoWorkers(page) {
+  const deadline = Date.now() + 5000;
+  while (page.workers().length > 0 && Date.now() < deadline) await page.waitForTimeout(50);
+  return page.workers().length;
+}
+
+/** The finished GIF as the download link offers it, decoded. */
+async function downloadedGif(page) {
+  const { name, base64 } = await page.evaluate(async () => {
+    const link = document.querySelector('#result a.dl');
+    const blob = await (await fetch(link.href)).blob();
+    const url = await new Promise((resolve) => { const r = new FileReader(); r.onload = () => resolve(r.result); r.readAsDataURL(blob); });
+    return { name: link.download, base64: url.slice(url.indexOf(',') + 1) };
+  });
+  const bytes = new Uint8Array(Buffer.from(base64, 'base64'));
+  const reader = new omggif.GifReader(bytes);
+  const frames = [];
+  for (let i = 0; i < reader.numFrames(); i++) {
+    const pixels = new Uint8Array(reader.width * reader.height * 4);
+    reader.decodeAndBlitFrameRGBA(i, pixels);
+    frames.push({ info: reader.frameInfo(i), pixels });
+  }
+  return { name, bytes, reader, frames };
+}
+
+function opaqueColours(pixels) {
+  const set = new Set();
+  for (let j = 0; j < pixels.length; j += 4) if (pixels[j + 3]) set.add((pixels[j] << 16) | (pixels[j + 1] << 8) | pixels[j + 2]);
+  return set;
+}
+
+async function thumbnail(page) {
+  return page.evaluate(() => {
+    const img = document.querySelector('#result img.render-thumb');
+    const style = getComputedStyle(img);
+    const box = img.closest('.box') || img.parentElement;
+    return {
+      height: img.offsetHeight, width: img.offsetWidth, boxWidth: box.clientWidth,
+      border: { width: parseFloat(style.borderTopWidth), style: style.borderTopStyle, colour: style.borderTopColor },
+      loaded: img.complete && img.naturalWidth > 0, naturalWidth: img.naturalWidth, naturalHeight: img.naturalHeight,
+    };
+  });
+}
+
+test('a default render: 24 looping frames of 480 × 480 in exactly COLOR and BG, thumbnail and named link', async () => {
+  const page = await freshPage();
+  assert.equal(await readout(page), 'IDLE');
+  await page.click('#renderBtn');
+  const busy = await page.evaluate(() => ({
+    lamp: document.getElementById('gifLamp').className,
+    stopShown: !document.getElementById('stopBtn').classList.contains('hidden'),
+    renderHeld: document.getElementById('renderBtn').disabled,
+  }));
+  assert.match(busy.lamp, /\bbusy\b/);
+  assert.ok(busy.stopShown, '✕ is shown while rendering');
+  assert.ok(busy.renderHeld, 'RENDER waits while a job runs');
+  await page.waitForFunction(() => /^RENDERING \d+\/24/.test(document.getElementById('gifReadout').textContent), null, { timeout: 60000 });
+
+  assert.match(await waitForEnd(page), /^DONE · 480×480 · 24 FR · [\d.]+ KB$/);
+  const { name, bytes, reader, frames } = await downloadedGif(page);
+  assert.equal(name, 'quillmor-red3o-480x480-24f.gif');
+  assert.equal(String.fromCharCode(...bytes.subarray(0, 6)), 'GIF89a');
+  assert.equal(bytes.at(-1), 0x3b, 'the file ends with its trailer, nothing after it');
+  assert.equal(reader.loopCount(), 0, 'loops forever');
+  assert.equal(frames.length, 24);
+  assert.deepEqual([reader.width, reader.height], [480, 480]);
+  let changed = 0;
+  frames.forEach(({ info, pixels }, i) => {
+    assert.deepEqual([info.width, info.height], [480, 480]);
+    assert.ok(info.delay >= 2, 'a delay browsers honour');
+    const colours = opaqueColours(pixels);
+    for (const c of colours) assert.ok(c === COLOR || c === BG, `frame ${i}: colour #${c.toString(16)} is neither COLOR nor BG`);
+    assert.equal(colours.size, 2, `frame ${i} shows both colours`);
+    if (i > 0 && Buffer.compare(Buffer.from(pixels), Buffer.from(frames[i - 1].pixels)) !== 0) changed++;
+  });
+  assert.ok(changed >= 20, `the object spins: only ${changed} of 23 frames differ from the one before`);
+
+  const lamp = await page.getAttribute('#gifLamp', 'class');
+  assert.match(lamp, /\bok\b/);
+  assert.ok(await page.evaluate(() => document.getElementById('stopBtn').classList.contains('hidden')));
+  assert.equal(await page.evaluate(() => document.getElementById('renderBtn').disabled), false);
+  const thumb = await thumbnail(page);
+  assert.ok(thumb.loaded, 'the thumbnail shows the GIF');
+  assert.ok(thumb.height <= 70, `thumbnail is ${thumb.height}px high`);
+  assert.ok(thumb.width <= thumb.boxWidth, 'thumbnail no wider than its box');
+  // 1 px inside the console's 1.28 zoom comes back as 1/1.28: one device pixel.
+  assert.ok(thumb.border.width > 0.7 && thumb.border.width <= 1, `border ${thumb.border.width}px`);
+  assert.deepEqual([thumb.border.style, thumb.border.colour], ['solid', 'rgb(238, 241, 255)'], 'phosphor border');
+  assert.equal(await waitNoWorkers(page), 0, 'the encoder workers end with the job');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('9:16 frames are taller than wide, the thumbnail stays within 70 px, and a transparent BG becomes GIF transparency', async () => {
+  const page = await freshPage();
+  await setControls(page, { aspect: '9x16', basesize: '240', bgmode: 'transparent' });
+  await page.click('#renderBtn');
+  assert.match(await waitForEnd(page), /^DONE · 135×240 · 24 FR/);
+  const { name, reader, frames } = await downloadedGif(page);
+  assert.equal(name, 'quillmor-red3o-135x240-24f.gif');
+  assert.deepEqual([reader.width, reader.height], [135, 240]);
+  for (const { info, pixels } of frames) {
+    assert.notEqual(info.transparent_index, null, 'frames carry a transparent colour');
+    assert.equal(info.disposal, 2, 'each frame clears to the background, so no frame shows through the next');
+    assert.equal(pixels[3], 0, 'the top-left corner (background) is transparent');
+    for (const c of opaqueColours(pixels)) assert.ok(c === COLOR || c === BG);
+  }
+  const thumb = await thumbnail(page);
+  assert.ok(thumb.height <= 70, `thumbnail is ${thumb.height}px high`);
+  assert.ok(thumb.naturalHeight > thumb.naturalWidth);
+  await page.close();
+});
+
+test('✕ stops a running job: STOPPED, no result, no worker left; RENDER works again afterwards', async () => {
+  const page = await freshPage();
+  await setControls(page, { framecount: '48' });
+  await page.click('#renderBtn');
+  await page.waitForFunction(() => /^RENDERING ([3-9]|\d\d)\//.test(document.getElementById('gifReadout').textContent), null, { timeout: 60000 });
+  assert.ok(page.workers().length > 0, 'the encoder runs on workers');
+  // A second start while one runs is ignored: one job at a time.
+  await page.evaluate(() => window.QUILL.render.start());
+  await page.click('#stopBtn');
+  assert.equal(await waitForEnd(page), 'STOPPED');
+  const state = await page.evaluate(() => ({
+    lamp: document.getElementById('gifLamp').className,
+    stopHidden: document.getElementById('stopBtn').classList.contains('hidden'),
+    renderFree: !document.getElementById('renderBtn').disabled,
+    result: document.getElementById('result').children.length,
+    running: window.QUILL.render.running,
+  }));
+  assert.doesNotMatch(state.lamp, /\b(busy|ok)\b/);
+  assert.ok(state.stopHidden && state.renderFree && !state.running);
+  assert.equal(state.result, 0);
+  assert.equal(await waitNoWorkers(page), 0, 'every worker is ended');
+  await page.waitForTimeout(300);
+  assert.equal(await readout(page), 'STOPPED', 'nothing of the stopped job reports afterwards');
+
+  await setControls(page, { framecount: '24', basesize: '240' });
+  await page.click('#renderBtn');
+  assert.match(await waitForEnd(page), /^DONE · 240×240 · 24 FR/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a new render revokes the previous GIF’s object URL; a failing encoder ends the job with an error', async () => {
+  const page = await freshPage();
+  await setControls(page, { basesize: '240' });
+  await page.click('#renderBtn');
+  await waitForEnd(page);
+  const firstUrl = await page.getAttribute('#result a.dl', 'href');
+  await page.click('#renderBtn');
+  await waitForEnd(page);
+  const secondUrl = await page.getAttribute('#result a.dl', 'href');
+  assert.notEqual(firstUrl, secondUrl);
+  const firstGone = await page.evaluate((url) => fetch(url).then(() => false, () => true), firstUrl);
+  assert.ok(firstGone, 'the earlier GIF’s URL no longer resolves');
+  assert.equal(await page.locator('#result img').count(), 1);
+
+  await page.evaluate(() => { window.savedGif = window.QuillGif; window.QuillGif = undefined; });
+  await page.click('#renderBtn');
+  assert.match(await waitForEnd(page), /^ERROR: GIF ENCODER MISSING/);
+  const state = await page.evaluate(() => ({
+    lamp: document.getElementById('gifLamp').className,
+    stopHidden: document.getElementById('stopBtn').classList.contains('hidden'),
+    renderFree: !document.getElementById('renderBtn').disabled,
+  }));
+  assert.doesNotMatch(state.lamp, /\b(busy|ok)\b/);
+  assert.ok(state.stopHidden && state.renderFree);
+  await page.close();
+});
