@@ -58,7 +58,10 @@ export class RenderJob {
 
     try {
       for (let i = 0; i < frames; i++) {
+        const drawStart = performance.now();
         const image = scene.renderFrame({ width, height, angle: frameAngle(i, frames) });
+        // Named in the page's performance timeline, so the page-thread cost of drawing can be watched.
+        performance.measure('red3o-render-frame', { start: drawStart, end: performance.now() });
         this.checkStopped();
         encoder.addFrame(image);
         rendered = i + 1;
