@@ -42,18 +42,19 @@ export function bakeCrt(data, width, height, intensity, pitch) {
     for (let x = 0; x < width; x++, i++) {
       const j = i << 2;
       if (data[j + 3] === 0) continue;
-      const r = Math.sqrt(dx2[x] + dy2);
       let shade = rowFactor;
-      if (r > VIGNETTE_CLEAR) {
-        const t = r >= 1 ? 1 : (r - VIGNETTE_CLEAR) / (1 - VIGNETTE_CLEAR);
+      const r2 = dx2[x] + dy2;
+      if (r2 > VIGNETTE_CLEAR * VIGNETTE_CLEAR) {
+        const radius = Math.sqrt(r2);
+        const t = radius >= 1 ? 1 : (radius - VIGNETTE_CLEAR) / (1 - VIGNETTE_CLEAR);
         shade *= 1 - vignette * t * t * (3 - 2 * t);
       }
+      // screen blend: the glow lifts a channel towards white, never darkens it
       const g = i * 3;
-      for (let c = 0; c < 3; c++) {
-        const v = data[j + c];
-        // screen blend: the glow lifts a channel towards white, never darkens it
-        data[j + c] = (v + (255 - v) * glow[g + c] * glowScale) * shade; // the clamped array rounds
-      }
+      const red = data[j]; const green = data[j + 1]; const blue = data[j + 2];
+      data[j] = (red + (255 - red) * glow[g] * glowScale) * shade; // the clamped array rounds
+      data[j + 1] = (green + (255 - green) * glow[g + 1] * glowScale) * shade;
+      data[j + 2] = (blue + (255 - blue) * glow[g + 2] * glowScale) * shade;
     }
   }
 }
@@ -66,38 +67,45 @@ export function bakeCrt(data, width, height, intensity, pitch) {
  */
 function glowSums(data, width, height) {
   const n = width * height;
-  const rows = new Uint16Array(n * 3);
   const R = GLOW_RADIUS;
+
+  // RGB with the transparent pixels blacked out, so the passes need no alpha tests
+  const rgb = new Uint8Array(n * 3);
+  for (let i = 0, j = 0; i < n * 3; i += 3, j += 4) {
+    if (data[j + 3] === 0) continue;
+    rgb[i] = data[j]; rgb[i + 1] = data[j + 1]; rgb[i + 2] = data[j + 2];
+  }
+
+  const stride = width * 3;
+  const rows = new Uint16Array(n * 3);
   for (let y = 0; y < height; y++) {
-    const rowStart = y * width;
-    for (let c = 0; c < 3; c++) {
-      let sum = 0;
-      for (let x = -R; x < width + R; x++) {
-        const enter = x + R;
-        if (enter < width) {
-          const j = (rowStart + enter) << 2;
-          if (data[j + 3] !== 0) sum += data[j + c];
-        }
-        const leave = x - R - 1;
-        if (leave >= 0) {
-          const j = (rowStart + leave) << 2;
-          if (data[j + 3] !== 0) sum -= data[j + c];
-        }
-        if (x >= 0) rows[(rowStart + x) * 3 + c] = sum;
-      }
+    const row = y * stride;
+    let r = 0; let g = 0; let b = 0;
+    for (let x = 0; x < R && x < width; x++) { // the window's right half, before the first pixel
+      r += rgb[row + 3 * x]; g += rgb[row + 3 * x + 1]; b += rgb[row + 3 * x + 2];
+    }
+    for (let x = 0; x < width; x++) {
+      const enter = x + R;
+      if (enter < width) { const k = row + 3 * enter; r += rgb[k]; g += rgb[k + 1]; b += rgb[k + 2]; }
+      const leave = x - R - 1;
+      if (leave >= 0) { const k = row + 3 * leave; r -= rgb[k]; g -= rgb[k + 1]; b -= rgb[k + 2]; }
+      const k = row + 3 * x;
+      rows[k] = r; rows[k + 1] = g; rows[k + 2] = b;
     }
   }
+
+  // down the columns, all columns of a row at once so memory is read in order
   const box = new Uint16Array(n * 3);
-  const stride = width * 3;
-  for (let col = 0; col < stride; col++) {
-    let sum = 0;
-    for (let y = -R; y < height + R; y++) {
-      const enter = y + R;
-      if (enter < height) sum += rows[enter * stride + col];
-      const leave = y - R - 1;
-      if (leave >= 0) sum -= rows[leave * stride + col];
-      if (y >= 0) box[y * stride + col] = sum;
-    }
+  const sums = new Uint32Array(stride);
+  for (let y = 0; y < R && y < height; y++) {
+    for (let k = 0, at = y * stride; k < stride; k++) sums[k] += rows[at + k];
+  }
+  for (let y = 0; y < height; y++) {
+    const enter = y + R;
+    if (enter < height) for (let k = 0, at = enter * stride; k < stride; k++) sums[k] += rows[at + k];
+    const leave = y - R - 1;
+    if (leave >= 0) for (let k = 0, at = leave * stride; k < stride; k++) sums[k] -= rows[at + k];
+    box.set(sums, y * stride);
   }
   return box;
 }
