@@ -6,5 +6,11 @@ export function playDegauss() {
   crt.classList.remove('degauss');
   void crt.offsetWidth;
   crt.classList.add('degauss');
-  crt.addEventListener('animationend', () => crt.classList.remove('degauss'), { once: true });
+  // animationend bubbles: the end of any animation inside the CRT (a box's reveal) is not ours.
+  const done = (e) => {
+    if (e.target !== crt || e.animationName !== 'degauss') return;
+    crt.removeEventListener('animationend', done);
+    crt.classList.remove('degauss');
+  };
+  crt.addEventListener('animationend', done);
 }
