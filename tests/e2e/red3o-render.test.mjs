@@ -210,3 +210,23 @@ test('a new render revokes the previous GIF’s object URL; a failing encoder en
   assert.ok(state.stopHidden && state.renderFree);
   await page.close();
 });
+
+test('Full RGB at 16 levels (no fixed palette fits a GIF table): each frame gets its own table of at most 256 colours', async () => {
+  const page = await freshPage();
+  await setControls(page, { basesize: '240', gifPalette: 'rgb', levels: '16', dither: 'floyd' });
+  await page.click('#renderBtn');
+  assert.match(await waitForEnd(page), /^DONE · 240×240 · 24 FR/);
+  const { bytes, frames } = await downloadedGif(page);
+  assert.equal(bytes.at(-1), 0x3b);
+  assert.equal(frames.length, 24);
+  let rich = 0;
+  for (const { info, pixels } of frames) {
+    assert.ok(info.has_local_palette, 'each frame carries its own table');
+    const colours = opaqueColours(pixels).size;
+    assert.ok(colours <= 256);
+    if (colours > 16) rich++;
+  }
+  assert.ok(rich > 0, 'frames keep their colour');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
