@@ -2,7 +2,7 @@
 // the drag strip, which follows the desktop host's window mode.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, hideGate } from './lib/browser.mjs';
+import { launchBrowser, openPage, hideGate, PAGE_URL } from './lib/browser.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -337,7 +337,7 @@ async function openInHost(options) {
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (err) => page.errors.push(err));
-  await page.goto((await import('./lib/browser.mjs')).PAGE_URL);
+  await page.goto(PAGE_URL);
   return { page, context };
 }
 
