@@ -7,23 +7,26 @@ import { stageOptions } from '../stage/settings.js';
 
 /** @type {{view: import('./view3d.js').Red3oView, controller: import('./object-controller.js').ObjectController} | null} */
 let attached = null;
-let readyResolve;
-const ready = new Promise((resolve) => { readyResolve = resolve; });
+let attachedResolve;
+const attachedPromise = new Promise((resolve) => { attachedResolve = resolve; });
 
 /** Called once by the page when the live view and its object controller exist. */
 export function attachScene(view, controller) {
   attached = { view, controller };
-  controller.whenContentSettled().then(() => readyResolve());
+  attachedResolve();
 }
 
 /**
- * Resolves once the scene exists and the first object of the current source (HELM-11 at
- * start) has been built, so a render started before that waits instead of drawing an
- * empty frame.
+ * Resolves once the scene exists and the object of the current source is built (HELM-11
+ * is read asynchronously at start), so a render started before that waits instead of
+ * drawing an empty frame. Call it again after changing the source.
  * @returns {Promise<void>}
  */
-export function whenSceneReady() {
-  return ready;
+export async function whenSceneReady() {
+  await attachedPromise;
+  attached.controller.update(readSettings());
+  await attached.controller.whenContentSettled();
+  attached.controller.update(readSettings());
 }
 
 /**

@@ -12,6 +12,7 @@ test.after(() => browser?.close());
 async function freshPage() {
   const page = await openPage(browser);
   await hideGate(page);
+  await page.waitForFunction(() => window.QUILL && window.QUILL.red3o);
   await page.evaluate(() => window.QUILL.red3o.whenSceneReady());
   return page;
 }
@@ -198,18 +199,15 @@ test('TARGET: waits for VAZAZ\'s image, then rebuilds as solid, wireframe and po
 test('the live view draws only while the RED3O page is shown', async () => {
   const page = await freshPage();
   const frames = () => page.evaluate(() => window.QUILL.red3o.stats().liveFrames);
-  const a = await frames();
-  await page.waitForTimeout(400);
-  const b = await frames();
-  assert.ok(b > a, 'drawing while shown');
+  const moreThan = (n) => page.waitForFunction((k) => window.QUILL.red3o.stats().liveFrames > k, n, { timeout: 10000 });
+  await moreThan(await frames());
   await page.evaluate(() => { document.querySelector('.modpage[data-mod="red3o"]').style.display = 'none'; });
-  await page.waitForTimeout(100);
+  await page.waitForTimeout(200);
   const c = await frames();
-  await page.waitForTimeout(500);
+  await page.waitForTimeout(600);
   assert.equal(await frames(), c, 'no frames while hidden');
   await page.evaluate(() => { document.querySelector('.modpage[data-mod="red3o"]').style.display = ''; });
-  await page.waitForTimeout(400);
-  assert.ok((await frames()) > c, 'drawing again once shown');
+  await moreThan(c);
   await page.close();
 });
 
