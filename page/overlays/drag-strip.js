@@ -4,8 +4,9 @@
 // The host itself moves the window on a press on the strip (its drag-region marker).
 //
 // The window's state is read back from the host after every change of the viewport's size
-// (entering or leaving fullscreen resizes the view) and whenever syncDragStrip() is called, for
-// instance by the settings page after switching the display mode.
+// (entering or leaving fullscreen resizes the view), on the host's own resize event, and
+// whenever syncDragStrip() is called, for instance by the settings page after switching the
+// display mode.
 import { callWindow, inDesktopHost } from './host-window.js';
 
 // The host opens its window windowed and without decorations; the page then asks for fullscreen.
@@ -56,14 +57,25 @@ export async function requestFullscreen() {
   return granted;
 }
 
+// The host's own report of a new window size: it covers mode changes that leave the view's
+// size as it was.
+const HOST_RESIZE_EVENT = 'window.resized';
+
 export function initDragStrip() {
   let settle = 0;
-  window.addEventListener('resize', () => {
+  const resync = () => {
     syncDragStrip();
     // The host may report the new mode a moment after the view has been resized.
     clearTimeout(settle);
     settle = setTimeout(syncDragStrip, 250);
-  });
+  };
+  window.addEventListener('resize', resync);
+  const events = window.__HOST__?.event;
+  if (typeof events?.listen === 'function') {
+    try {
+      Promise.resolve(events.listen(HOST_RESIZE_EVENT, resync)).catch(() => {});
+    } catch { /* a host without this event still has the view's own resize */ }
+  }
   syncDragStrip();
   requestFullscreen();
 }

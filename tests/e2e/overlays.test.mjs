@@ -312,7 +312,7 @@ test('the drag strip: hidden in a browser tab, marked for the host, 14px along t
  * starts windowed and undecorated, as the host opens it; `setFullscreen` answers as told.
  */
 function hostStub({ refuseFullscreen }) {
-  const state = { fullscreen: false, decorated: false, calls: [] };
+  const state = { fullscreen: false, decorated: false, calls: [], listeners: {} };
   window.__hostState = state;
   const answer = (value) => new Promise((resolve) => setTimeout(() => resolve(value), 5));
   window.__HOST__ = {
@@ -326,6 +326,12 @@ function hostStub({ refuseFullscreen }) {
       setDecorations(on) { state.decorated = Boolean(on); return answer(null); },
       isFullscreen: () => answer(state.fullscreen),
       isDecorated: () => answer(state.decorated),
+    },
+    event: {
+      listen(name, handler) {
+        (state.listeners[name] ||= []).push(handler);
+        return answer(() => {});
+      },
     },
   };
 }
@@ -365,6 +371,12 @@ test('in the host the page asks for fullscreen at start and shows the strip exac
     }, mode);
     await page.waitForFunction((want) => !document.getElementById('winDragHandle').classList.contains('hidden') === want, shown, { timeout: 8000 });
   }
+  // The host's own resize event is heard too, for a mode change that leaves the view's size alone.
+  await page.evaluate(() => {
+    window.__hostState.fullscreen = false;
+    for (const handler of window.__hostState.listeners['window.resized'] ?? []) handler({ event: 'window.resized', payload: {} });
+  });
+  await page.waitForFunction(() => !document.getElementById('winDragHandle').classList.contains('hidden'), null, { timeout: 8000 });
   // A direct request to re-read the mode, for callers that change it without a resize.
   await page.evaluate(() => { window.__hostState.fullscreen = true; return window.QUILL.overlays.syncDragStrip(); });
   assert.equal(await stripShown(page), false);
