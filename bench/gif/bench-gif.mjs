@@ -5,6 +5,7 @@
 import { chromium } from 'playwright-core';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
+import { cpus, loadavg } from 'node:os';
 import omggif from 'omggif';
 import { ROOT } from '../../tests/e2e/lib/browser.mjs';
 import { buildGifEncoder } from '../../tools/build-gif-encoder.mjs';
@@ -108,11 +109,14 @@ function report(ours, theirs, count) {
   const speed = theirMs / oursMs;
   const sizeRatio = oursBytes / theirBytes;
   const row = (label, ms, bytes, note = '') => `  ${label.padEnd(34)} ${ms.padStart(10)} ${bytes.padStart(12)}  ${note}`;
-  console.log(`\nGIF encoding, median of ${RUNS} runs (both in Chromium, 2 workers)`);
+  console.log(`\nGIF encoding, median of ${RUNS} runs (both in Chromium, 2 workers; load average ${loadavg()[0].toFixed(1)} on ${cpus().length} cores)`);
   console.log(row('', 'wall ms', 'bytes'));
   console.log(row('gif.js 0.2.0 (quality 10)', theirMs.toFixed(0), theirBytes.toLocaleString('en-US'), zeros ? `(${zeros.toLocaleString('en-US')} zero bytes after the trailer)` : ''));
   console.log(row('ours (exact palette, dense LZW)', oursMs.toFixed(0), oursBytes.toLocaleString('en-US'), ours[0].bytes.at(-1) === 0x3b ? '(ends with the 0x3B trailer)' : '(DOES NOT END WITH THE TRAILER)'));
   console.log(row('ratio (gif.js / ours)', `${speed.toFixed(1)}× faster`, `${(1 / sizeRatio).toFixed(2)}× smaller`));
+  const oursBest = Math.min(...ours.map((r) => r.ms));
+  const theirBest = Math.min(...theirs.map((r) => r.ms));
+  console.log(row('best of the runs: gif.js / ours', `${theirBest.toFixed(0)} / ${oursBest.toFixed(0)}`, '', `${(theirBest / oursBest).toFixed(1)}× faster`));
   const met = speed >= 20 && oursBytes <= theirBytes;
   console.log(`\n  goal: at least 20× faster and no larger → ${met ? 'MET' : 'NOT MET'}`);
 }

@@ -4,6 +4,7 @@
 // (PerformanceObserver long tasks), the longest gap between animation frames,
 // the longest delay of real key presses sent during the job, and how many
 // frames the live view drew meanwhile.
+import { cpus, loadavg } from 'node:os';
 import { launchBrowser, openPage, hideGate } from '../../tests/e2e/lib/browser.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS || 3);
@@ -76,7 +77,8 @@ async function main() {
     await browser.close();
   }
   const col = (f, digits = 0) => runs.map((r) => f(r).toFixed(digits).padStart(8)).join('') + `   median ${median(runs.map(f)).toFixed(digits)}`;
-  console.log('\nDefault render job (HELM-11, 1:1 at 480, 24 frames), RENDER → link, Chromium with a software WebGL renderer');
+  console.log(`\nload average ${loadavg()[0].toFixed(1)} on ${cpus().length} cores`);
+  console.log('Default render job (HELM-11, 1:1 at 480, 24 frames), RENDER → link, Chromium with a software WebGL renderer');
   console.log(`  wall time (ms)                        ${col((r) => r.wall)}`);
   console.log(`  longest page-thread task (ms)         ${col((r) => r.longest)}`);
   console.log(`  long tasks (> 50 ms)                  ${col((r) => r.longTasks)}`);
