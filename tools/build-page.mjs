@@ -26,6 +26,12 @@ async function buildMediaIfAvailable() {
   return true;
 }
 
+// The HELM-11 demo object, a binary FBX the RED3O module imports as bytes.
+async function buildDemoModel() {
+  mkdirSync(MEDIA_DIR, { recursive: true });
+  await runGenerator('tools/helm11/build-helm11.mjs', 'buildHelm11', path.join(MEDIA_DIR, 'helm11.fbx'));
+}
+
 async function loadLibraries() {
   const libs = [];
   for (const lib of PAGE_LIBS) {
@@ -78,6 +84,7 @@ function sizeReport(sections) {
 
 async function main() {
   const strictMedia = await buildMediaIfAvailable();
+  await buildDemoModel();
   const libs = await loadLibraries();
   const { js, css } = await bundleMain();
 
