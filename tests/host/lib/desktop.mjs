@@ -1,0 +1,117 @@
+// A throwaway X desktop (Xvfb + openbox) and helpers to look at and drive real windows in it.
+import { spawn, execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+export const SCREEN = { width: 1920, height: 1080 };
+
+export async function waitFor(check, { timeout = 15000, interval = 100, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(interval);
+  }
+}
+
+export async function startDesktop() {
+  let display = null;
+  let xvfb = null;
+  for (let n = 90; n < 140 && !xvfb; n++) {
+    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
+    const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp'],
+      { stdio: 'ignore' });
+    const ok = await waitFor(() => existsSync(`/tmp/.X11-unix/X${n}`) || proc.exitCode !== null,
+      { timeout: 5000, what: 'Xvfb' }).catch(() => false);
+    if (ok && proc.exitCode === null) { display = `:${n}`; xvfb = proc; } else proc.kill();
+  }
+  if (!xvfb) throw new Error('could not start Xvfb');
+  const env = { ...process.env, DISPLAY: display };
+  delete env.WAYLAND_DISPLAY;
+  const wm = spawn('openbox', [], { env, stdio: 'ignore' });
+  await waitFor(() => {
+    try { return /window id/.test(execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env }).toString()); } catch { return false; }
+  }, { what: 'openbox' });
+
+  const desktop = {
+    display,
+    env,
+    x(cmd, ...args) { return execFileSync(cmd, args, { env, stdio: ['ignore', 'pipe', 'pipe'] }).toString(); },
+    async stop() {
+      wm.kill();
+      xvfb.kill();
+      await sleep(100);
+    },
+    findWindow(name) {
+      try { return desktop.x('xdotool', 'search', '--onlyvisible', '--name', `^${name}$`).trim().split('\n')[0] || null; } catch { return null; }
+    },
+    geometry(id) {
+      const info = desktop.x('xwininfo', '-id', id);
+      const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+      return { x: num('Absolute upper-left X'), y: num('Absolute upper-left Y'), width: num('Width'), height: num('Height') };
+    },
+    prop(id, name) { return desktop.x('xprop', '-id', id, name); },
+    // Largest channel value (0..255) and the mean colour of a screen rectangle.
+    look({ x, y, width, height }) {
+      const out = desktop.x('import', '-silent', '-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, '+repage',
+        '-format', '%[fx:int(255*maxima)] %[fx:int(255*mean.r)] %[fx:int(255*mean.g)] %[fx:int(255*mean.b)]', 'info:');
+      const [max, r, g, b] = out.trim().split(/\s+/).map(Number);
+      return { max, mean: { r, g, b } };
+    },
+    screenshot(path) { desktop.x('import', '-silent', '-window', 'root', path); },
+    xdotool(...args) { return desktop.x('xdotool', ...args); },
+  };
+  return desktop;
+}
+
+export function tempHome() {
+  const dir = mkdtempSync(join(tmpdir(), 'quillmor-e2e-'));
+  return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+// Starts the host and collects what the test page reports on its console ("QTEST {json}").
+export function launchHost(bin, desktop, home, extraEnv = {}) {
+  const env = {
+    ...desktop.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    ...extraEnv,
+  };
+  const proc = spawn(bin, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const reports = [];
+  let stderr = '';
+  let buffer = '';
+  // WebKit writes the page's console messages to standard error, beside the host's own lines.
+  proc.stderr.on('data', (chunk) => {
+    buffer += chunk;
+    let nl;
+    while ((nl = buffer.indexOf('\n')) >= 0) {
+      const line = buffer.slice(0, nl);
+      buffer = buffer.slice(nl + 1);
+      const at = line.indexOf('CONSOLE LOG QTEST ');
+      if (at >= 0) reports.push(JSON.parse(line.slice(at + 18)));
+      else stderr += line + '\n';
+    }
+  });
+  proc.stdout.resume();
+  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  return {
+    proc,
+    reports,
+    get stderr() { return stderr; },
+    exited,
+    // The first report of this kind after `after` reports (to wait for new ones).
+    report(what, { after = 0, timeout = 20000 } = {}) {
+      return waitFor(() => reports.slice(after).find((r) => r.what === what), { timeout, what: `report ${what}; stderr: ${stderr}` });
+    },
+    async kill() {
+      if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGKILL');
+      await exited;
+    },
+  };
+}
