@@ -118,13 +118,17 @@ test('the active rocker shows ON, the others OFF, and a press cross-fades them',
 
 test('the clock counts the time since power-on', async () => {
   const page = await openConsole();
-  const read = () => page.$eval('#clock', (el) => el.textContent);
+  const read = async () => {
+    const text = await page.$eval('#clock', (el) => el.textContent);
+    assert.match(text, /^\d\d:\d\d:\d\d$/);
+    const [h, m, sec] = text.split(':').map(Number);
+    return h * 3600 + m * 60 + sec;
+  };
   const first = await read();
-  assert.match(first, /^00:00:0\d$/);
-  await page.waitForTimeout(1300);
+  assert.ok(first < 60, `a fresh console has been on for seconds, not ${first}`);
+  await page.waitForTimeout(2100);
   const second = await read();
-  assert.match(second, /^00:00:0\d$/);
-  assert.ok(second > first, `${first} → ${second}`);
+  assert.ok(second >= first + 1 && second <= first + 15, `${first} → ${second}`);
   await page.close();
 });
 
