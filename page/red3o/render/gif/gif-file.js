@@ -50,10 +50,10 @@ export function gifHeader({ width, height, globalColours, loop = 0 }) {
  */
 export function assembleGif(header, frames) {
   let length = header.length + 1;
-  frames.forEach((frame, i) => {
-    if (!(frame instanceof Uint8Array)) throw new TypeError(`gif: frame ${i} has not been encoded`);
-    length += frame.length;
-  });
+  for (let i = 0; i < frames.length; i++) { // by index: a hole left by a lost frame must be caught too
+    if (!(frames[i] instanceof Uint8Array)) throw new TypeError(`gif: frame ${i} has not been encoded`);
+    length += frames[i].length;
+  }
   const out = new Uint8Array(length);
   out.set(header, 0);
   let at = header.length;

@@ -209,7 +209,9 @@ describe('file structure and bad input', () => {
     assert.throws(() => gifHeader({ width: 0, height: 4, globalColours: null }), /width/);
     assert.throws(() => planGif({ width: 70000, height: 4, delayCs: 4 }), /width/);
     assert.throws(() => planGif({ width: 4, height: 4, delayCs: 1 }), /delay/);
-    assert.throws(() => assembleGif(planHeader(plan), [new Uint8Array(3), undefined]), /frame 1/);
+    const missingMiddle = [new Uint8Array(3)];
+    missingMiddle[2] = new Uint8Array(3);
+    assert.throws(() => assembleGif(planHeader(plan), missingMiddle), /frame 1/);
   });
 });
 
