@@ -53,7 +53,9 @@ test('readouts and the shared settings follow the controls as they move', async 
     move('levels', 7);
     move('crtAmount', 35);
     move('crtScan', 6);
-    document.getElementById('crtBake').click();
+    const bake = document.getElementById('crtBake');
+    bake.checked = true;
+    bake.dispatchEvent(new Event('change', { bubbles: true }));
     return {
       labels: ['levelsLabel', 'crtAmountLabel', 'crtScanLabel'].map((id) => document.getElementById(id).textContent),
       shared: { ...window.QUILL.sharedStage },
