@@ -9,7 +9,7 @@
 // timed without the operation and that cost is taken off: "op only" is the
 // operation alone, the fairest figure for ImageMagick. Ours is the stage call
 // alone (it allocates its output image; no file I/O). Each figure is the best
-// of several runs, since other work on the machine only ever makes a run slower.
+// of several batches, since other work on the machine only ever makes a run slower.
 
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
@@ -30,7 +30,7 @@ const WORK = path.join(ROOT, 'build/bench/stage');
 const W = 1920;
 const H = 1080;
 const MP = (W * H) / 1e6;
-const RUNS = Number(process.env.BENCH_RUNS || 15);
+const BATCHES = Number(process.env.BENCH_BATCHES || 3);
 const IM_ITERATIONS = Number(process.env.BENCH_IM_ITERATIONS || 8);
 
 if (!existsSync(CONVERT)) {
@@ -38,42 +38,41 @@ if (!existsSync(CONVERT)) {
   process.exit(1);
 }
 
-/** Best and median wall time of `fn` in ms, after warming up. */
-function timeOurs(fn) {
-  for (let i = 0; i < 3; i++) fn();
-  const times = [];
-  for (let i = 0; i < RUNS; i++) {
-    const t = performance.now();
-    fn();
-    times.push(performance.now() - t);
-  }
-  times.sort((a, b) => a - b);
-  return { best: times[0], median: times[times.length >> 1] };
+/** One batch of our calls: average wall and CPU milliseconds per call. */
+function oursBatch(fn) {
+  const cpu = process.cpuUsage();
+  const t = performance.now();
+  for (let i = 0; i < IM_ITERATIONS; i++) fn();
+  const wall = (performance.now() - t) / IM_ITERATIONS;
+  const used = process.cpuUsage(cpu);
+  return { wall, cpu: (used.user + used.system) / 1000 / IM_ITERATIONS };
 }
 
-/** ImageMagick's seconds per iteration for one argument list, per thread count, from -bench. */
-function timeTheirs(ops, input) {
-  const args = ['-bench', String(IM_ITERATIONS), '-size', `${W}x${H}`, '-depth', '8', `rgba:${input}`, ...ops, `rgba:${path.join(WORK, 'out.rgba')}`];
-  const run = spawnSync(CONVERT, args, { encoding: 'utf8' });
-  if (run.status !== 0) throw new Error(`convert ${args.join(' ')} failed:\n${run.stderr}`);
+const convertArgs = (ops, input) =>
+  ['-bench', String(IM_ITERATIONS), '-size', `${W}x${H}`, '-depth', '8', `rgba:${input}`, ...ops, `rgba:${path.join(WORK, 'out.rgba')}`];
+
+/** ImageMagick's wall milliseconds per iteration for each thread count, from its -bench loop. */
+function theirsWall(ops, input) {
+  const run = spawnSync(CONVERT, convertArgs(ops, input), { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`convert ${ops.join(' ')} failed:\n${run.stderr}`);
   const text = run.stdout + run.stderr; // -bench reports on stderr
   const perThreads = {};
-  for (const m of text.matchAll(/Performance\[(\d+)\]: \d+i ([\d.]+)ips/g)) perThreads[m[1]] = 1 / Number(m[2]);
+  for (const m of text.matchAll(/Performance\[(\d+)\]: \d+i ([\d.]+)ips/g)) perThreads[m[1]] = 1000 / Number(m[2]);
   if (!Object.keys(perThreads).length) throw new Error(`no -bench figures from convert:\n${text}`);
   return perThreads;
 }
 
-function bestOfTheirs(ops, input, repeats = 3) {
-  let best = null;
-  for (let r = 0; r < repeats; r++) {
-    const t = timeTheirs(ops, input);
-    best = best ? Object.fromEntries(Object.entries(t).map(([k, v]) => [k, Math.min(v, best[k] ?? v)])) : t;
-  }
-  return best;
+/** ImageMagick on one thread: CPU milliseconds per iteration, from bash's `times` for its child. */
+function theirsCpu(ops, input) {
+  const run = spawnSync('bash', ['-c', '"$@" >/dev/null 2>&1 || exit 1; times', 'bench', CONVERT, '-limit', 'thread', '1', ...convertArgs(ops, input)], { encoding: 'utf8' });
+  const children = run.stdout.trim().split('\n')[1] || '';
+  const seconds = [...children.matchAll(/(\d+)m([\d.]+)s/g)].map((m) => Number(m[1]) * 60 + Number(m[2]));
+  if (run.status !== 0 || seconds.length !== 2) throw new Error(`convert ${ops.join(' ')} failed or gave no times:\n${run.stdout}${run.stderr}`);
+  return ((seconds[0] + seconds[1]) * 1000) / IM_ITERATIONS;
 }
 
-const mps = (ms) => MP / (ms / 1000);
-const fmt = (x, w = 8) => x.toFixed(1).padStart(w);
+const minInto = (best, key, value) => { best[key] = Math.min(best[key] ?? Infinity, value); };
+
 
 mkdirSync(WORK, { recursive: true });
 const image = photoLikeImage(W, H);
@@ -100,32 +99,62 @@ const cases = [
   },
 ];
 
-const io = bestOfTheirs([], input);
-const rows = [];
-for (const c of cases) {
-  const ours = timeOurs(() => applyStage(image, c.ours));
-  const theirs = bestOfTheirs(c.theirs, input);
-  rows.push({ c, ours, theirs });
+// Interleaved, so that each side and the I/O baseline meet the same load; the
+// best of BATCHES rounds is kept for every figure.
+const io = {};
+const results = cases.map(() => ({ ours: {}, theirs: {} }));
+for (let round = 0; round < BATCHES; round++) {
+  for (const [t, ms] of Object.entries(theirsWall([], input))) minInto(io, `wall${t}`, ms);
+  minInto(io, 'cpu', theirsCpu([], input));
+  cases.forEach((c, k) => {
+    const r = results[k];
+    if (round === 0) for (let i = 0; i < 3; i++) applyStage(image, c.ours); // warm up
+    const ours = oursBatch(() => applyStage(image, c.ours));
+    minInto(r.ours, 'wall', ours.wall);
+    minInto(r.ours, 'cpu', ours.cpu);
+    for (const [t, ms] of Object.entries(theirsWall(c.theirs, input))) minInto(r.theirs, `wall${t}`, ms);
+    minInto(r.theirs, 'cpu', theirsCpu(c.theirs, input));
+  });
 }
 
-const threadCounts = Object.keys(io);
-console.log('MP/s (best run; ours median in brackets)');
-const head = ['case'.padEnd(34), 'ours'.padStart(8), ''.padStart(9)];
-for (const t of threadCounts) head.push(`IM ${t}T op`.padStart(10), `IM ${t}T all`.padStart(11), `÷op`.padStart(6), `÷all`.padStart(6));
+const rate = (ms) => MP / (ms / 1000);
+const col = (x, w) => x.toFixed(1).padStart(w);
+const ratio = (x) => x.toFixed(2).padStart(6);
+const threadCounts = Object.keys(io).filter((k) => k.startsWith('wall')).map((k) => k.slice(4));
+
+console.log(`Wall clock, MP/s (best of ${BATCHES} rounds of ${IM_ITERATIONS} calls; ours on one thread)`);
+const head = ['case'.padEnd(34), 'ours'.padStart(7)];
+for (const t of threadCounts) head.push(`IM ${t}T op`.padStart(10), `÷`.padStart(6), `IM ${t}T all`.padStart(11), `÷`.padStart(6));
 console.log(head.join(' '));
-for (const { c, ours, theirs } of rows) {
-  const line = [c.name.padEnd(34), fmt(mps(ours.best)), `(${mps(ours.median).toFixed(1)})`.padStart(9)];
+cases.forEach((c, k) => {
+  const { ours, theirs } = results[k];
+  const line = [c.name.padEnd(34), col(rate(ours.wall), 7)];
   for (const t of threadCounts) {
-    const opOnly = Math.max(theirs[t] - io[t], 1e-6);
-    const oursRate = mps(ours.best);
-    line.push(fmt(MP / opOnly, 10), fmt(MP / theirs[t], 11), (oursRate / (MP / opOnly)).toFixed(2).padStart(6), (oursRate / (MP / theirs[t])).toFixed(2).padStart(6));
+    const op = rate(Math.max(theirs[`wall${t}`] - io[`wall${t}`], 1e-3));
+    const all = rate(theirs[`wall${t}`]);
+    line.push(col(op, 10), ratio(rate(ours.wall) / op), col(all, 11), ratio(rate(ours.wall) / all));
   }
   console.log(line.join(' '));
-}
-console.log(`\nIM ${threadCounts.map((t) => `${t}T`).join('/')} = ImageMagick with that many threads; "op" takes off its raw read + write (${threadCounts.map((t) => `${(io[t] * 1000).toFixed(1)} ms`).join(' / ')} per iteration), "all" keeps it.`);
-console.log('÷ = ours ÷ theirs; above 1.00 the stage is faster. Ours runs on one thread.\n');
+});
+console.log(`  "op": ImageMagick's time less its raw read + write (${threadCounts.map((t) => `${io[`wall${t}`].toFixed(1)} ms at ${t}T`).join(', ')}); "all": with them.`);
+
+console.log(`\nCPU time on one core, MP/s (steadier than the wall clock when the machine is busy)`);
+console.log(['case'.padEnd(34), 'ours'.padStart(7), 'IM op'.padStart(10), '÷'.padStart(6)].join(' '));
+cases.forEach((c, k) => {
+  const { ours, theirs } = results[k];
+  const op = rate(Math.max(theirs.cpu - io.cpu, 1e-3));
+  console.log([c.name.padEnd(34), col(rate(ours.cpu), 7), col(op, 10), ratio(rate(ours.cpu) / op)].join(' '));
+});
+console.log(`  ImageMagick limited to one thread; its read + write (${io.cpu.toFixed(1)} ms CPU) taken off.`);
+console.log('÷ = ours ÷ theirs: above 1.00 the stage is faster.\n');
 
 // Where our time goes: the same work split into its parts.
+function timeOurs(fn) {
+  for (let i = 0; i < 3; i++) fn();
+  let best = Infinity;
+  for (let b = 0; b < BATCHES; b++) best = Math.min(best, oursBatch(fn).wall);
+  return { best };
+}
 const n = W * H;
 const copyFloor = timeOurs(() => {
   const out = new Uint8ClampedArray(n * 4);
@@ -145,7 +174,7 @@ const alloc = timeOurs(() => new Uint8ClampedArray(n * 4));
 
 const ms = (t) => `${t.best.toFixed(2).padStart(7)} ms`;
 const per = (t) => `${((t.best * 1e6) / n).toFixed(2)} ns/px`;
-console.log('Where the stage\'s time goes (best run):');
+console.log('Where the stage\'s time goes (best batch):');
 console.log(`  output allocation (8.3 MB, zeroed)            ${ms(alloc)}`);
 console.log(`  memory floor: read RGBA, write one word a px  ${ms(copyFloor)}  ${per(copyFloor)}`);
 console.log(`  Bayer 8×8 level table (64 × 256 entries)      ${ms(tableBuild)}`);
