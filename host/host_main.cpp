@@ -80,6 +80,8 @@ int host_main(const HostOptions& options) {
     const std::string origin = config.web_view.origin;
     setup.serve = [store, origin](const std::string& url) { return serve_request(*store, url, origin); };
     setup.page_world_script = scripts.page_world;
+    if (options.extra_document_start_script)
+        setup.page_world_script += std::string("\n") + options.extra_document_start_script;
     setup.bridge_world_script = scripts.bridge_world;
     setup.bridge_world_name = scripts.world_name;
     setup.message_handler_name = scripts.handler_name;

@@ -8,6 +8,7 @@
 // only rewritten when their content changes, so an unchanged page does not relink everything.
 
 #include <brotli/encode.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,7 +39,7 @@ void write_if_changed(const fs::path& path, const std::string& content) {
         } catch (...) {
         }
     }
-    const fs::path tmp = path.string() + ".tmp";
+    const fs::path tmp = path.string() + ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) throw std::runtime_error("cannot write " + tmp.string());
