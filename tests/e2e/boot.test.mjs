@@ -1,0 +1,181 @@
+// The boot in real Chromium: the gate until the start command, the boot layer with its bar
+// and emblem, the deck's dead prompt, the verbose log and fetch readout that stay, the
+// start-up sound that never holds anything up, and the console it hands over to.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, openPage } from './lib/browser.mjs';
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+async function submit(page, text) {
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
+const isHidden = (page, id) => page.$eval(`#${id}`, (el) => el.classList.contains('hidden') || getComputedStyle(el).display === 'none');
+
+/** Waits for the boot to end inside the page, failing instead of hanging. */
+function bootFinished(page, ms = 30000) {
+  return page.evaluate((limit) => Promise.race([
+    QUILL.boot.finished.then(() => 'done'),
+    new Promise((r) => setTimeout(() => r('stalled'), limit)),
+  ]), ms);
+}
+
+test('the gate stands at load and a click on it starts nothing', async () => {
+  const page = await openPage(browser);
+  const gate = await page.evaluate(() => {
+    const g = document.getElementById('gateLayer').getBoundingClientRect();
+    const t = document.getElementById('terminal').getBoundingClientRect();
+    return { text: document.querySelector('.gate-prompt').textContent, covers: g.width >= t.width - 1 && g.height >= t.height - 1 };
+  });
+  assert.deepEqual(gate, { text: 'TYPE run quill TO BEGIN', covers: true });
+  assert.equal(await isHidden(page, 'bootLayer'), true);
+
+  const box = await page.$eval('#terminal', (el) => { const r = el.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; });
+  await page.mouse.click(box.x, box.y);
+  await page.waitForTimeout(300);
+  assert.equal(await isHidden(page, 'gateLayer'), false);
+  assert.equal(await isHidden(page, 'bootLayer'), true);
+  assert.equal(await page.evaluate(() => QUILL.boot.started), false);
+  assert.equal(await page.$$eval('#sysOut .sys-boot', (els) => els.length), 0);
+  assert.deepEqual(page.errors, []);
+});
+
+test('the start command plays the boot once and hands over the console', async () => {
+  const page = await openPage(browser);
+  page.setDefaultTimeout(20000);
+  await page.evaluate(() => {
+    QUILL.boot.timeScale = 0.15;
+    // What the boot does to the sound and to the emblem, recorded as it happens.
+    window.bootTrace = { plays: [], emblemBeforeFetch: 0, emblemUpdates: 0 };
+    const play = HTMLMediaElement.prototype.play;
+    HTMLMediaElement.prototype.play = function () {
+      window.bootTrace.plays.push({ id: this.id, volume: this.volume });
+      return play.call(this);
+    };
+    const logo = document.getElementById('bootLogo');
+    new MutationObserver(() => {
+      if (!logo.textContent) return;
+      window.bootTrace.emblemUpdates += 1;
+      if (!document.querySelector('#sysOut .nf-block')) window.bootTrace.emblemBeforeFetch += 1;
+    }).observe(logo, { childList: true, characterData: true, subtree: true });
+  });
+
+  await submit(page, '  RUN Quill ');
+  const during = await page.evaluate(() => ({
+    gateHidden: document.getElementById('gateLayer').classList.contains('hidden'),
+    bootShown: !document.getElementById('bootLayer').classList.contains('hidden'),
+    booting: document.getElementById('divura').classList.contains('booting'),
+    lineDisplay: getComputedStyle(document.querySelector('.sys-line')).display,
+    logo: document.getElementById('bootLogo').textContent,
+    fill: parseFloat(document.getElementById('bootFill').style.width),
+    echo: document.querySelector('#sysOut .sys-echo')?.textContent,
+  }));
+  assert.deepEqual(during, {
+    gateHidden: true, bootShown: true, booting: true, lineDisplay: 'none', logo: '', fill: 0, echo: '~$\u00a0  RUN Quill ',
+  });
+
+  // The prompt is dead while the log boots: keys change nothing and are not kept.
+  await page.keyboard.type('xyz');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.$eval('#sysTyped', (e) => e.textContent), '');
+
+  assert.equal(await bootFinished(page), 'done');
+  await page.waitForTimeout(100);
+  const end = await page.evaluate(() => ({
+    bootHidden: document.getElementById('bootLayer').classList.contains('hidden'),
+    booting: document.getElementById('divura').classList.contains('booting'),
+    lineDisplay: getComputedStyle(document.querySelector('.sys-line')).display,
+    typed: document.getElementById('sysTyped').textContent,
+    pages: Array.from(document.querySelectorAll('#tbody > .modpage')).filter((p) => getComputedStyle(p).display !== 'none').map((p) => p.dataset.mod),
+    bootLines: document.querySelectorAll('#sysOut .sys-boot').length,
+    echoes: Array.from(document.querySelectorAll('#sysOut .sys-echo')).map((e) => e.textContent),
+    fetch: document.querySelectorAll('#sysOut .nf-block').length,
+    emblem: document.getElementById('bootLogo').textContent.split('\n').map((l) => l.length),
+    fill: parseFloat(document.getElementById('bootFill').style.width),
+    trace: window.bootTrace,
+  }));
+  assert.equal(end.bootHidden, true);
+  assert.equal(end.booting, false);
+  assert.equal(end.lineDisplay, 'flex', 'the input line is back');
+  assert.equal(end.typed, '', 'and empty');
+  assert.deepEqual(end.pages, ['red3o']);
+  assert.ok(end.bootLines >= 30, `the verbose log stays in the deck (${end.bootLines} lines)`);
+  assert.deepEqual(end.echoes, ['~$\u00a0  RUN Quill ', '~$\u00a0ostravenfetch'], 'nothing typed during the boot was taken');
+  assert.equal(end.fetch, 1);
+  assert.deepEqual([end.emblem.length, [...new Set(end.emblem)]], [36, [107]]);
+  assert.equal(end.fill, 100);
+  assert.equal(end.trace.emblemBeforeFetch, 0, 'the emblem stays empty until the fetch has run');
+  assert.ok(end.trace.emblemUpdates > 0);
+  assert.deepEqual(end.trace.plays, [{ id: 'sfxStartup', volume: 0.75 }], 'the start-up sound plays once, at the boot level');
+
+  // The console is live: a second start command does not boot again.
+  await submit(page, 'run quill');
+  const after = await page.evaluate(() => ({
+    last: document.querySelector('#sysOut > :last-child').textContent,
+    bootLines: document.querySelectorAll('#sysOut .sys-boot').length,
+    bootHidden: document.getElementById('bootLayer').classList.contains('hidden'),
+  }));
+  assert.deepEqual(after, { last: 'quill: already running', bootLines: end.bootLines, bootHidden: true });
+  assert.deepEqual(page.errors, []);
+});
+
+test('a start-up sound that cannot play never stalls the boot', async () => {
+  const breakages = {
+    'play never settles': () => { HTMLMediaElement.prototype.play = () => new Promise(() => {}); },
+    'play throws': () => { HTMLMediaElement.prototype.play = () => { throw new DOMException('no', 'NotAllowedError'); }; },
+    'play is refused': () => { HTMLMediaElement.prototype.play = () => Promise.reject(new DOMException('no', 'NotAllowedError')); },
+    'no sound element': () => { document.getElementById('sfxStartup').remove(); },
+    'undecodable data': () => { document.getElementById('sfxStartup').src = 'data:audio/mpeg;base64,AAAAAAAA'; },
+  };
+  for (const [name, breakIt] of Object.entries(breakages)) {
+    const page = await openPage(browser);
+    await page.evaluate(breakIt);
+    await page.evaluate(() => { QUILL.boot.timeScale = 0.02; });
+    await submit(page, 'run quill');
+    assert.equal(await bootFinished(page), 'done', name);
+    assert.equal(await isHidden(page, 'bootLayer'), true, name);
+    assert.deepEqual(page.errors, [], name);
+    await page.close();
+  }
+});
+
+test('the emblem fits the smallest window and keeps its glyph cell at every size', async () => {
+  for (const [width, height] of [[1280, 720], [1600, 900], [2560, 1440]]) {
+    const page = await openPage(browser, { width, height });
+    await page.evaluate(() => { QUILL.boot.timeScale = 0.02; });
+    await submit(page, 'run quill');
+    assert.equal(await bootFinished(page), 'done');
+    // The emblem stays in its block after the boot; bring the layer back to measure it.
+    const m = await page.evaluate(() => {
+      document.getElementById('bootLayer').classList.remove('hidden');
+      const logo = document.getElementById('bootLogo');
+      const cs = getComputedStyle(logo);
+      const r = logo.getBoundingClientRect();
+      const t = document.getElementById('terminal').getBoundingClientRect();
+      const bar = document.querySelector('#bootLayer .bootbar').getBoundingClientRect();
+      const termW = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--term-w')) || t.width;
+      return {
+        ratio: parseFloat(cs.lineHeight) / parseFloat(cs.fontSize),
+        letterSpacing: cs.letterSpacing,
+        whiteSpace: cs.whiteSpace,
+        fontVsTerm: parseFloat(cs.fontSize) / t.width,
+        inside: r.left >= t.left && r.right <= t.right && r.top >= t.top && r.bottom <= bar.top,
+        barInside: bar.bottom <= t.bottom && bar.height > 0,
+        notClipped: logo.scrollWidth <= logo.clientWidth + 1 && logo.scrollHeight <= logo.clientHeight + 1,
+        termW,
+      };
+    });
+    assert.ok(Math.abs(m.ratio - 1.7) < 0.01, `${width}×${height}: line height 1.7 (${m.ratio})`);
+    assert.ok(['0px', 'normal'].includes(m.letterSpacing), m.letterSpacing);
+    assert.equal(m.whiteSpace, 'pre');
+    assert.ok(Math.abs(m.fontVsTerm - 0.0086) < 0.0002, `${width}×${height}: font follows the CRT width (${m.fontVsTerm})`);
+    assert.ok(m.inside, `${width}×${height}: the whole emblem sits inside the CRT above the bar`);
+    assert.ok(m.barInside, `${width}×${height}: the bar is inside the CRT`);
+    assert.ok(m.notClipped, `${width}×${height}: nothing of the emblem is cut`);
+    await page.close();
+  }
+});
