@@ -78,13 +78,14 @@ export function getRenderSettings() {
  * viewport's crop guide marks it for `width` / `height`. With BG "Transp" the background's
  * pixels have alpha 0; with "Solid" every pixel is opaque. The live view is not disturbed.
  * Synchronous; about 5–40 ms per 480 × 480 frame on a software renderer.
- * @param {{width: number, height: number, angle?: number}} frame
+ * @param {{width: number, height: number, angle?: number, background?: 'transparent'}} frame
  *   width, height: output size in pixels (use getRenderSettings().width/height);
  *   angle: spin in radians, 0 = the pose the TRANSFORM box sets; a loop of N frames uses
- *   angle = 2π · i / N.
+ *   angle = 2π · i / N; background: 'transparent' draws without the BG whatever its mode
+ *   (the render job lays a solid BG under the frame itself, so the background stays flat).
  * @returns {ImageData} width × height, straight alpha
  */
-export function renderFrame({ width, height, angle = 0 }) {
+export function renderFrame({ width, height, angle = 0, background }) {
   if (!attached) throw new Error('RED3O scene is not ready yet');
   if (!Number.isInteger(width) || !Number.isInteger(height) || width < 1 || height < 1) {
     throw new RangeError(`renderFrame: width and height must be positive whole numbers, got ${width} × ${height}`);
@@ -94,7 +95,7 @@ export function renderFrame({ width, height, angle = 0 }) {
   controller.update(s);
   const liveSpin = view.rig.spin;
   view.rig.setSpin(angle);
-  view.setBackground(s.bgmode, s.bgcolor);
+  view.setBackground(background ?? s.bgmode, s.bgcolor);
   try {
     const data = view.renderOffscreen(width, height, s.lowres);
     return new ImageData(data, width, height);

@@ -50,6 +50,10 @@ export class RenderJob {
       height,
       delayCs: frameDelayCs(frames, (2 * Math.PI) / spinRate(settings.speed)),
       transparent: settings.transparent,
+      // A solid BG is laid under each frame on the workers, before the stage, and every pixel
+      // the object does not cover is set to the BG colour exactly after it: the background
+      // stays flat instead of being dithered as a tone of its own.
+      matte: settings.transparent ? null : settings.bgcolor,
       stage: settings.stage,
     });
     this.encoder = encoder;
@@ -59,7 +63,7 @@ export class RenderJob {
     try {
       for (let i = 0; i < frames; i++) {
         const drawStart = performance.now();
-        const image = scene.renderFrame({ width, height, angle: frameAngle(i, frames) });
+        const image = scene.renderFrame({ width, height, angle: frameAngle(i, frames), background: 'transparent' });
         // Named in the page's performance timeline, so the page-thread cost of drawing can be watched.
         performance.measure('red3o-render-frame', { start: drawStart, end: performance.now() });
         this.checkStopped();

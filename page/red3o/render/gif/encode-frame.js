@@ -14,6 +14,8 @@ import { gifHeader } from './gif-file.js';
  * @property {number} height
  * @property {number} delayCs frame delay, hundredths of a second
  * @property {boolean} transparent low-alpha pixels become GIF transparency
+ * @property {[number, number, number] | null} matte a solid background laid under each frame before
+ *   the stage; pixels the frame leaves fully transparent come out as exactly this colour
  * @property {import('../../../stage/stage.js').StageOptions | null} stage
  *   stage options to apply to each frame first, or null for frames that are staged already
  * @property {Array<[number, number, number]> | null} globalColours
@@ -38,7 +40,7 @@ export const MIN_DELAY_CS = 2;
  *   by default the stage's palette for `stage`
  * @returns {GifPlan}
  */
-export function planGif({ width, height, delayCs, transparent = false, stage = null, palette }) {
+export function planGif({ width, height, delayCs, transparent = false, matte = null, stage = null, palette }) {
   if (!Number.isInteger(delayCs) || delayCs < MIN_DELAY_CS) throw new RangeError(`gif: delay must be a whole number of 1/100 s, at least ${MIN_DELAY_CS}, got ${delayCs}`);
   const known = palette !== undefined ? palette : stage ? stagePalette(stage) : null;
   let globalColours = null;
@@ -52,7 +54,13 @@ export function planGif({ width, height, delayCs, transparent = false, stage = n
     }
   }
   gifHeader({ width, height, globalColours }); // checks the size early, before any frame is rendered
-  return { width, height, delayCs, transparent, stage, globalColours, transparentIndex };
+  const matteRgb = matte == null ? null : parseMatte(matte);
+  if (matteRgb && known && !ColourIndex.from(known).colours.some((c) => c[0] === matteRgb[0] && c[1] === matteRgb[1] && c[2] === matteRgb[2])) {
+    // The matte colour must be one the file can hold exactly; otherwise give each frame its own table.
+    globalColours = null;
+    transparentIndex = -1;
+  }
+  return { width, height, delayCs, transparent, matte: matteRgb, stage, globalColours, transparentIndex };
 }
 
 /** The file's header for a plan. */
@@ -70,7 +78,9 @@ export function planHeader(plan) {
 export function encodeFrame(rgba, plan, table = plan.globalColours ? globalLookup(plan) : null) {
   const { width, height } = plan;
   if (rgba.length !== width * height * 4) throw new RangeError(`gif: frame holds ${rgba.length} bytes, ${width} × ${height} RGBA needs ${width * height * 4}`);
-  const data = plan.stage ? applyStage({ width, height, data: toClamped(rgba) }, plan.stage).data : rgba;
+  const source = plan.matte ? layOnMatte(rgba, plan.matte) : rgba;
+  const data = plan.stage ? applyStage({ width, height, data: toClamped(source) }, plan.stage).data : source;
+  if (plan.matte) fillUncovered(data, rgba, plan.matte);
   const frame = table
     ? indexWithPalette(data, table, plan.transparentIndex)
     : indexOwnColours(data, plan.transparent);
@@ -82,6 +92,35 @@ export function encodeFrame(rgba, plan, table = plan.globalColours ? globalLooku
 export function globalLookup(plan) {
   const colours = plan.transparentIndex >= 0 ? plan.globalColours.slice(0, plan.transparentIndex) : plan.globalColours;
   return ColourIndex.from(colours);
+}
+
+function parseMatte(matte) {
+  if (Array.isArray(matte) && matte.length === 3) return matte.map((v) => Math.max(0, Math.min(255, Math.round(v))));
+  const m = /^#([0-9a-f]{6})$/i.exec(String(matte));
+  if (!m) throw new TypeError(`gif: matte must be "#rrggbb" or [r, g, b], got ${matte}`);
+  const n = parseInt(m[1], 16);
+  return [n >> 16, (n >> 8) & 255, n & 255];
+}
+
+/** The frame composited over an opaque matte (straight alpha), as a new opaque image. */
+function layOnMatte(rgba, [mr, mg, mb]) {
+  const out = new Uint8ClampedArray(rgba.length);
+  for (let i = 0; i < rgba.length; i += 4) {
+    const a = rgba[i + 3];
+    const k = 255 - a;
+    out[i] = (rgba[i] * a + mr * k + 127) / 255;
+    out[i + 1] = (rgba[i + 1] * a + mg * k + 127) / 255;
+    out[i + 2] = (rgba[i + 2] * a + mb * k + 127) / 255;
+    out[i + 3] = 255;
+  }
+  return out;
+}
+
+/** Where the frame had nothing at all, the output is the matte colour exactly. */
+function fillUncovered(out, rgba, [mr, mg, mb]) {
+  for (let i = 0; i < rgba.length; i += 4) {
+    if (rgba[i + 3] === 0) { out[i] = mr; out[i + 1] = mg; out[i + 2] = mb; out[i + 3] = 255; }
+  }
 }
 
 function toClamped(rgba) {

@@ -118,6 +118,21 @@ describe('GIF from staged frames', () => {
     }
   });
 
+  test('a solid BG laid under the frame stays flat: uncovered pixels are exactly BG, the object is dithered', () => {
+    const width = 64, height = 48;
+    const frame = shadedFrame(width, height, 0.7, { transparentBg: true });
+    const { bytes } = encodeGif([frame], { width, height, delayCs: 8, stage: STAGE_DEFAULTS, matte: '#f5a623' });
+    const [{ pixels }] = decodeAll(bytes).frames;
+    let covered = new Set();
+    for (let p = 0; p < width * height; p++) {
+      const rgb = (pixels[p * 4] << 16) | (pixels[p * 4 + 1] << 8) | pixels[p * 4 + 2];
+      assert.equal(pixels[p * 4 + 3], 255, 'a solid BG leaves no transparency');
+      if (frame[p * 4 + 3] === 0) assert.equal(rgb, 0xf5a623, `uncovered pixel ${p} is BG`);
+      else covered.add(rgb);
+    }
+    assert.deepEqual([...covered].sort((a, b) => a - b), [0x2e3fcf, 0xf5a623], 'the shaded object is dithered between COLOR and BG');
+  });
+
   test('transparent background becomes GIF transparency, cleared before each frame', () => {
     const frames = [0, 2].map((k) => shadedFrame(32, 32, k, { transparentBg: true }));
     const { bytes, plan } = encodeGif(frames, { width: 32, height: 32, delayCs: 5, transparent: true, stage: { ...STAGE_DEFAULTS } });
