@@ -128,7 +128,7 @@ export function initDeck() {
     recall(dir) { if (dir < 0 ? editor.recallPrevious() : editor.recallNext()) render(); },
   });
 
-  new ResizeObserver(() => output.refit()).observe(outEl);
+  new ResizeObserver(() => output.relayout()).observe(outEl);
 
   // The gate's one instruction is to type the start command, so the deck starts with the keys.
   api.focus();

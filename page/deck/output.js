@@ -21,13 +21,27 @@ export function createOutput(outEl, { timeScale = () => 1 } = {}) {
   let openSet = null;
 
   const atBottom = () => outEl.scrollTop + outEl.clientHeight >= outEl.scrollHeight - FOLLOW_SLACK_PX;
-  function scrollToEnd() { outEl.scrollTop = outEl.scrollHeight; }
+  // The reader follows the newest line until they scroll away from it. A change of the column's
+  // own height (the prompt coming back after the boot, a window resize) moves nothing by
+  // itself, so it must not count as scrolling away.
+  let following = true;
+  let seenTop = 0;
+  const note = () => { seenTop = outEl.scrollTop; following = atBottom(); };
+  const isFollowing = () => atBottom() || (following && outEl.scrollTop === seenTop);
+  outEl.addEventListener('scroll', () => { if (outEl.scrollTop !== seenTop) note(); }, { passive: true });
+
+  function scrollToEnd() {
+    outEl.scrollTop = outEl.scrollHeight;
+    seenTop = outEl.scrollTop;
+    following = true;
+  }
 
   function append(el) {
-    const follow = atBottom();
+    const follow = isFollowing();
     outEl.appendChild(el);
     while (outEl.childElementCount > MAX_LINES) outEl.firstElementChild.remove();
     if (follow) scrollToEnd();
+    else note();
     return el;
   }
 
@@ -43,7 +57,7 @@ export function createOutput(outEl, { timeScale = () => 1 } = {}) {
     const delay = charDelay * timeScale();
     if (delay <= 0) { node.appendData(text); return; }
     for (const ch of Array.from(text)) {
-      const follow = atBottom();
+      const follow = isFollowing();
       node.appendData(ch);
       if (follow) scrollToEnd();
       // Blanks cost nothing: the pause belongs to the letters.
@@ -172,8 +186,9 @@ export function createOutput(outEl, { timeScale = () => 1 } = {}) {
         block.appendChild(row);
       }
       append(block);
+      const follow = isFollowing();
       fitFetchLogo(pre, outEl);
-      scrollToEnd();
+      if (follow) scrollToEnd();
       return block;
     });
   }
@@ -188,13 +203,16 @@ export function createOutput(outEl, { timeScale = () => 1 } = {}) {
     outEl.replaceChildren();
   }
 
-  function refit() {
+  /** After the column changed size: refit the fetch logos, stay on the newest line if there. */
+  function relayout() {
+    const follow = isFollowing();
     outEl.querySelectorAll('.nf-logo').forEach((pre) => fitFetchLogo(pre, outEl));
+    if (follow) scrollToEnd();
   }
 
   return {
     print, typeLine, speak, choose, codeBlock, printFetch, printBoot, clear,
-    offerToChoices, scrollToEnd, refit, idle: queue.idle,
+    offerToChoices, scrollToEnd, relayout, idle: queue.idle,
     get hasOpenChoices() { return openSet !== null; },
   };
 }

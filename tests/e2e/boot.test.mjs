@@ -97,6 +97,8 @@ test('the start command plays the boot once and hands over the console', async (
     emblem: document.getElementById('bootLogo').textContent.split('\n').map((l) => l.length),
     fill: parseFloat(document.getElementById('bootFill').style.width),
     trace: window.bootTrace,
+    atEnd: (({ scrollTop, clientHeight, scrollHeight }) => scrollTop + clientHeight >= scrollHeight - 2)(document.getElementById('sysOut')),
+    last: document.querySelector('#sysOut > :last-child').textContent,
   }));
   assert.equal(end.bootHidden, true);
   assert.equal(end.booting, false);
@@ -106,6 +108,7 @@ test('the start command plays the boot once and hands over the console', async (
   assert.ok(end.bootLines >= 30, `the verbose log stays in the deck (${end.bootLines} lines)`);
   assert.deepEqual(end.echoes, ['~$\u00a0  RUN Quill ', '~$\u00a0ostravenfetch'], 'nothing typed during the boot was taken');
   assert.equal(end.fetch, 1);
+  assert.deepEqual([end.atEnd, end.last], [true, 'console ready. type help for the command list.'], 'the deck shows its newest line once the prompt is back');
   assert.deepEqual([end.emblem.length, [...new Set(end.emblem)]], [36, [107]]);
   assert.equal(end.fill, 100);
   assert.equal(end.trace.emblemBeforeFetch, 0, 'the emblem stays empty until the fetch has run');

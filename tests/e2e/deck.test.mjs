@@ -192,9 +192,9 @@ test('a code block copies exactly its text and says so', async () => {
   const text = 'curl -s  "qfs://yb-8420/ärk?id=7&x=<1>"  | ovsh';
   await page.evaluate((t) => { QUILL.deck.codeBlock(t); }, text);
   await page.click('.sys-code-block');
-  await page.waitForFunction(() => document.querySelector('.sys-code-block').dataset.feedback);
+  const feedback = await page.waitForFunction(() => document.querySelector('.sys-code-block').dataset.feedback);
+  assert.equal(await feedback.jsonValue(), '⧉ COPIED');
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), text);
-  assert.equal(await page.$eval('.sys-code-block', (e) => e.dataset.feedback), '⧉ COPIED');
   assert.equal(await page.$eval('.sys-code-block', (e) => e.textContent), text, 'the feedback is not part of the text');
   assert.deepEqual(page.errors, []);
 });
