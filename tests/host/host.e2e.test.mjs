@@ -4,10 +4,12 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { spawn } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startDesktop, launchHost, tempHome, waitFor, SCREEN } from './lib/desktop.mjs';
 
 const BIN = process.env.QUILLMOR_E2E_BIN || 'build/quillmor-e2e';
+const DRAG_SOURCE = process.env.QUILLMOR_DRAG_SOURCE || 'build/host/drag_source';
 
 describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }, () => {
   let desktop;
@@ -121,8 +123,20 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
         'the marker handler stops the press from reaching the page');
       await host.report('moved');
 
-      // Fullscreen covers the screen; leaving it and dropping decorations returns the window.
+      // A double press on the strip maximizes the window, another one restores it.
+      const restored = desktop.geometry(id);
+      desktop.xdotool('mousemove', String(restored.x + 800), String(restored.y + 20), 'click', '--repeat', '2', '--delay', '80', '1');
+      await waitFor(() => desktop.geometry(id).width === SCREEN.width, { what: 'maximized' });
       let seen = host.reports.length;
+      desktop.xdotool('key', 'm');
+      assert.equal((await host.report('maximized', { after: seen })).value, true);
+      await sleep(800); // past the double-click time, or these presses would count as a third and fourth
+      desktop.xdotool('mousemove', '800', '20', 'click', '--repeat', '2', '--delay', '80', '1');
+      await waitFor(() => desktop.geometry(id).width === 1600, { what: 'restored' });
+      assert.deepEqual(desktop.geometry(id), restored);
+
+      // Fullscreen covers the screen; leaving it and dropping decorations returns the window.
+      seen = host.reports.length;
       desktop.xdotool('key', 'f');
       await host.report('key', { after: seen });
       await waitFor(() => desktop.geometry(id).width === SCREEN.width, { what: 'fullscreen' });
@@ -193,6 +207,47 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
       await third.host.kill();
     } finally {
       fresh.remove();
+    }
+  });
+
+  it('hands files dropped on the window to the page\'s own drop handling, at the pointer', { skip: !existsSync(DRAG_SOURCE) && 'no drag source helper' }, async () => {
+    const files = join(home.dir, 'drop');
+    mkdirSync(files, { recursive: true });
+    writeFileSync(join(files, 'notes.txt'), 'dropped text\n');
+    writeFileSync(join(files, 'pixel.png'), Buffer.from(
+      '89504e470d0a1a0a0000000d4948445200000001000000010806000000', 'hex'));
+    const { host, id } = await openHost();
+    const source = spawn(DRAG_SOURCE, [join(files, 'notes.txt'), join(files, 'pixel.png')], { env: desktop.env, stdio: 'ignore' });
+    try {
+      await host.report('painted');
+      const sourceId = await waitFor(() => desktop.findWindow('drag source'), { what: 'the drag source' });
+      const src = desktop.geometry(sourceId);
+      const win = desktop.geometry(id);
+      // Drag from the source to the middle of the page's drop zone (600,300 400×300 in the page).
+      const target = { x: win.x + 800, y: win.y + 450 };
+      desktop.xdotool('mousemove', String(src.x + 60), String(src.y + 60), 'mousedown', '1');
+      for (let step = 1; step <= 20; step++) {
+        const x = Math.round(src.x + 60 + ((target.x - src.x - 60) * step) / 20);
+        const y = Math.round(src.y + 60 + ((target.y - src.y - 60) * step) / 20);
+        desktop.xdotool('mousemove', String(x), String(y));
+        await sleep(40);
+      }
+      await host.report('dragenter');
+      desktop.xdotool('mouseup', '1');
+      const drop = await host.report('drop');
+      assert.equal(drop.target, 'dropzone');
+      assert.deepEqual({ x: drop.x, y: drop.y }, { x: 800, y: 450 });
+      assert.deepEqual(drop.files.map(({ name, size }) => ({ name, size })),
+        [{ name: 'notes.txt', size: 13 }, { name: 'pixel.png', size: 29 }]);
+      assert.equal(drop.files[0].text, 'dropped text\n');
+      assert.equal(drop.files[1].type, 'image/png');
+      const hostDrop = await waitFor(() => host.reports.find((r) => r.what === 'hostevent' && r.name === 'drag.drop'), { what: 'drag.drop event' });
+      assert.deepEqual(hostDrop.payload.paths, [join(files, 'notes.txt'), join(files, 'pixel.png')]);
+      assert.deepEqual(hostDrop.payload.position, { x: 800, y: 450 });
+      assert.equal(desktop.geometry(id).x, win.x, 'the window stays where it was');
+    } finally {
+      source.kill();
+      await host.kill();
     }
   });
 

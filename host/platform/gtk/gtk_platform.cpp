@@ -151,6 +151,7 @@ public:
                          nullptr);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
         g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+        g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button_release), this);
         g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom), nullptr);
         g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), nullptr);
         g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key_press), nullptr);
@@ -177,7 +178,9 @@ public:
     void set_fullscreen(bool on) override { on ? gtk_window_fullscreen(window_) : gtk_window_unfullscreen(window_); }
     void set_decorations(bool on) override { gtk_window_set_decorated(window_, on); }
     void start_dragging() override {
-        if (!press_.valid) throw std::runtime_error("no pointer press to move the window from");
+        // The call travels from the web process after the press; when the button is already up
+        // again (a quick click), starting a move would leave the window stuck to the pointer.
+        if (!press_.valid) return;
         gtk_window_begin_move_drag(window_, static_cast<gint>(press_.button), static_cast<gint>(press_.x_root),
                                    static_cast<gint>(press_.y_root), press_.time);
         press_.valid = false;
@@ -559,6 +562,12 @@ private:
         if (event->type == GDK_BUTTON_PRESS) {
             self->press_ = {true, event->button, event->x_root, event->y_root, event->time};
         }
+        return FALSE;
+    }
+
+    static gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer user_data) {
+        auto* self = static_cast<GtkWindowImpl*>(user_data);
+        if (event->button == self->press_.button) self->press_.valid = false;
         return FALSE;
     }
 
