@@ -82,6 +82,10 @@ export function initDeck() {
 
     // States.
     focus() {
+      // Whatever control held the keyboard lets go, so a Space or an arrow meant for the deck
+      // never also presses a button or moves a slider.
+      const active = document.activeElement;
+      if (active && active !== document.body && typeof active.blur === 'function') active.blur();
       deckEl.classList.add('focused');
     },
     blur() {

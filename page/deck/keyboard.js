@@ -35,7 +35,13 @@ export function attachKeyboard(deckEl, state, actions) {
       }
       return;
     }
-    if (e.key === 'Escape') { e.preventDefault(); actions.blur(); return; }
+    if (e.key === 'Escape') {
+      // An open context menu takes its own Escape; the deck keeps the keys.
+      if (window.QUILL?.overlays?.isMenuOpen?.()) return;
+      e.preventDefault();
+      actions.blur();
+      return;
+    }
     const ch = printableChar(e);
     const handled = ch !== null || ['Enter', 'Backspace', 'ArrowUp', 'ArrowDown'].includes(e.key);
     if (!handled) return;
@@ -59,7 +65,6 @@ export function attachKeyboard(deckEl, state, actions) {
   // A press on the deck takes the keyboard; a primary press anywhere else gives it back.
   document.addEventListener('mousedown', (e) => {
     if (deckEl.contains(e.target)) {
-      if (isTextField(document.activeElement)) document.activeElement.blur();
       actions.focus();
     } else if (e.button === 0 && state.focused) {
       actions.blur();

@@ -95,6 +95,23 @@ test('keys reach the deck only while it holds focus, never past a page text fiel
   // The context menu's FOCUS DIVURA goes through the exported operation.
   await page.evaluate(() => QUILL.deck.focusDeck());
   assert.equal(await focused(page), true);
+
+  // A button that held the keyboard lets go when the backtick hands it to the deck.
+  await page.evaluate(() => {
+    const b = document.createElement('button');
+    b.id = 'probeButton';
+    b.style.cssText = 'position:fixed;left:4px;top:60px;z-index:20000';
+    b.textContent = 'probe';
+    window.presses = 0;
+    b.addEventListener('click', () => { window.presses += 1; });
+    document.body.appendChild(b);
+  });
+  await page.keyboard.press('Escape');
+  await page.focus('#probeButton');
+  await page.keyboard.press('`');
+  await page.keyboard.press('Space');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => window.presses), 0, 'Space and Enter went to the deck, not the button');
   assert.deepEqual(page.errors, []);
 });
 
