@@ -183,6 +183,53 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
     }
   });
 
+  it('keeps WebKit\'s own menu and zoom away, and sends outside links to the default browser', async () => {
+    // A stand-in browser registered the way desktops do, recording what it is asked to open.
+    const opened = join(home.dir, 'opened.txt');
+    mkdirSync(join(home.dir, 'data', 'applications'), { recursive: true });
+    mkdirSync(join(home.dir, 'config'), { recursive: true });
+    writeFileSync(join(home.dir, 'data', 'applications', 'fake-browser.desktop'), [
+      '[Desktop Entry]', 'Type=Application', 'Name=Fake Browser',
+      `Exec=sh -c 'echo "$1" >> ${opened}' sh %u`,
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;', ''].join('\n'));
+    writeFileSync(join(home.dir, 'config', 'mimeapps.list'), [
+      '[Default Applications]', 'x-scheme-handler/http=fake-browser.desktop',
+      'x-scheme-handler/https=fake-browser.desktop', ''].join('\n'));
+    const { host, id } = await openHost();
+    try {
+      await host.report('painted');
+      desktop.xdotool('windowactivate', '--sync', id);
+      const win = desktop.geometry(id);
+
+      desktop.xdotool('mousemove', String(win.x + 700), String(win.y + 400), 'click', '3');
+      await sleep(700);
+      assert.deepEqual(desktop.look({ x: win.x + 700, y: win.y + 400, width: 150, height: 200 }).mean, { r: 255, g: 0, b: 0 },
+        'no context menu drawn over the page');
+      desktop.xdotool('key', 'Escape');
+
+      desktop.xdotool('key', 'ctrl+plus', 'ctrl+plus', 'ctrl+minus', 'ctrl+minus', 'ctrl+minus', 'ctrl+0');
+      desktop.xdotool('keydown', 'ctrl', 'click', '4', 'click', '4', 'click', '5', 'keyup', 'ctrl');
+      let seen = host.reports.length;
+      desktop.xdotool('key', 'z');
+      const zoom = await host.report('zoom', { after: seen });
+      assert.deepEqual({ innerWidth: zoom.innerWidth, dpr: zoom.dpr, scale: zoom.scale }, { innerWidth: 1600, dpr: 1, scale: 1 });
+
+      desktop.xdotool('key', 'o');
+      desktop.xdotool('key', 'a');
+      await waitFor(() => existsSync(opened) && readFileSync(opened, 'utf8').split('\n').filter(Boolean).length >= 2,
+        { what: 'the browser to be asked; ' + host.stderr });
+      assert.deepEqual(readFileSync(opened, 'utf8').split('\n').filter(Boolean).sort(),
+        ['https://example.com/followed', 'https://example.com/opened']);
+      assert.equal(desktop.x('xdotool', 'search', '--onlyvisible', '--name', '.').trim().split('\n')
+        .filter((w) => /QUILLMOR/.test(desktop.prop(w, 'WM_NAME'))).length, 1, 'no second window');
+      seen = host.reports.length;
+      desktop.xdotool('key', 's');
+      await host.report('state', { after: seen }); // the page is still the app
+    } finally {
+      await host.kill();
+    }
+  });
+
   it('exits 0 when the window is closed, and what the page stored survives a restart', async () => {
     const fresh = tempHome();
     const open = async () => {

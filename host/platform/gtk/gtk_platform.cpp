@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,8 +44,9 @@ class GtkWindowImpl;
 
 // --- app-private scheme: decode on a worker thread, answer on the UI thread --------------------
 
+// Carries its own copy of the serving function: the window may be gone before a worker finishes.
 struct SchemeJob {
-    GtkWindowImpl* owner;
+    std::function<Response(const std::string&)> serve;
     std::string url;
     Response response;
 };
@@ -128,7 +130,7 @@ public:
         g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_script_message), this);
 
         WebKitSettings* settings = webkit_settings_new();
-        webkit_settings_set_enable_developer_extras(settings, setup_.console_to_stdout ? FALSE : FALSE);
+        webkit_settings_set_enable_developer_extras(settings, FALSE);
         webkit_settings_set_enable_javascript(settings, TRUE);
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, setup.console_to_stdout);
         webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
@@ -150,11 +152,10 @@ public:
                          }),
                          nullptr);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+        g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
         g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
         g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button_release), this);
         g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom), nullptr);
-        g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), nullptr);
-        g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key_press), nullptr);
         g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
         g_signal_connect(view_, "drag-motion", G_CALLBACK(on_drag_motion), this);
         g_signal_connect(view_, "drag-leave", G_CALLBACK(on_drag_leave), this);
@@ -390,16 +391,15 @@ private:
     // then take far longer to run.
     void load_page(const std::string& url) {
         struct Job {
-            GtkWindowImpl* owner;
+            GtkWindowImpl* owner;  // only touched back on the UI thread
+            std::function<Response(const std::string&)> serve;
             std::string url;
             Response response;
         };
-        auto* job = new Job{this, url, {}};
-        ++pending_jobs_;
+        auto* job = new Job{this, setup_.serve, url, {}};
         GTask* task = g_task_new(nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer) {
             auto* j = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
             GtkWindowImpl* self = j->owner;
-            --self->pending_jobs_;
             if (!self->destroyed_ && self->view_) {
                 if (j->response.status == 200) {
                     GBytes* bytes = g_bytes_new(j->response.body.data(), j->response.body.size());
@@ -417,7 +417,7 @@ private:
         g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<Job*>(p); });
         g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
             auto* j = static_cast<Job*>(data);
-            j->response = j->owner->setup_.serve(j->url);
+            j->response = j->serve(j->url);
             g_task_return_boolean(t, TRUE);
         });
         g_object_unref(task);
@@ -425,7 +425,7 @@ private:
 
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) {
         auto* self = static_cast<GtkWindowImpl*>(user_data);
-        auto* job = new SchemeJob{self, webkit_uri_scheme_request_get_uri(request), {}};
+        auto* job = new SchemeJob{self->setup_.serve, webkit_uri_scheme_request_get_uri(request), {}};
         GTask* task = g_task_new(nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer req) {
             auto* j = static_cast<SchemeJob*>(g_task_get_task_data(G_TASK(result)));
             auto* pending = WEBKIT_URI_SCHEME_REQUEST(req);
@@ -435,7 +435,7 @@ private:
         g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<SchemeJob*>(p); });
         g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
             auto* j = static_cast<SchemeJob*>(data);
-            j->response = j->owner->setup_.serve(j->url);
+            j->response = j->serve(j->url);
             g_task_return_boolean(t, TRUE);
         });
         g_object_unref(task);
@@ -493,16 +493,7 @@ private:
             }
             case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
                 auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-                WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-                const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                if (has_prefix(lower(uri), "http://") || has_prefix(lower(uri), "https://")) {
-                    GError* error = nullptr;
-                    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-                        std::fprintf(stderr, "quillmor: cannot open %s in the browser: %s\n", uri.c_str(),
-                                     error ? error->message : "unknown error");
-                        g_clear_error(&error);
-                    }
-                }
+                open_outside(webkit_navigation_policy_decision_get_navigation_action(nav));
                 webkit_policy_decision_ignore(decision);
                 return TRUE;
             }
@@ -522,6 +513,24 @@ private:
             default:
                 return FALSE;
         }
+    }
+
+    // Links the page opens in a new window (target=_blank, window.open) go to the user's browser;
+    // the host never opens a second window.
+    static void open_outside(WebKitNavigationAction* action) {
+        const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (!has_prefix(lower(uri), "http://") && !has_prefix(lower(uri), "https://")) return;
+        GError* error = nullptr;
+        if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+            std::fprintf(stderr, "quillmor: cannot open %s in the browser: %s\n", uri.c_str(),
+                         error ? error->message : "unknown error");
+            g_clear_error(&error);
+        }
+    }
+
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+        open_outside(action);
+        return nullptr;
     }
 
     // --- downloads -----------------------------------------------------------------------------
@@ -571,13 +580,10 @@ private:
         return FALSE;
     }
 
+    // Nothing may zoom the page (keys, wheel, or anything WebKit adds later): hold it at 1.
     static void on_zoom(WebKitWebView* view, GParamSpec*, gpointer) {
         if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
     }
-
-    static gboolean on_scroll(GtkWidget*, GdkEventScroll*, gpointer) { return FALSE; }
-
-    static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer) { return FALSE; }
 
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer user_data) {
         auto* self = static_cast<GtkWindowImpl*>(user_data);
@@ -747,7 +753,11 @@ private:
         self->drag_drop_pending_ = false;
         self->drag_context_ = nullptr;
         gtk_drag_finish(context, !paths.empty(), FALSE, time);
-        self->deliver_drop(self->drag_x_, self->drag_y_, std::move(paths));
+        // A dropped link (no local files) is refused: the page never navigates away.
+        if (paths.empty())
+            self->run_in_bridge_world("window.__quillmorHost && window.__quillmorHost.dragLeave();");
+        else
+            self->deliver_drop(self->drag_x_, self->drag_y_, std::move(paths));
     }
 
     // Reads the dropped files off the UI thread, then replays the drop in the page.
@@ -759,10 +769,8 @@ private:
             std::vector<DroppedFile> files;
         };
         auto* job = new Job{this, x, y, std::move(paths), {}};
-        ++pending_jobs_;
         GTask* task = g_task_new(nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer) {
             auto* j = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
-            --j->owner->pending_jobs_;
             if (j->owner->destroyed_) return;
             json files = json::array();
             for (const DroppedFile& f : j->files)
@@ -823,7 +831,6 @@ private:
     WebKitUserContentManager* content_ = nullptr;
     WebKitWebView* view_ = nullptr;
     bool destroyed_ = false;
-    int pending_jobs_ = 0;
     std::string bytes_load_uri_;
     Press press_;
     Extent last_size_{-1, -1};
