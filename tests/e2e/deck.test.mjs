@@ -311,6 +311,7 @@ test('line kinds, speakers and states carry their looks', async () => {
       strangerMsg: pick('.sys-stranger-msg', 'fontWeight'),
       oren: { ...pick('.sys-oren', 'color'), tag: document.querySelector('.sys-oren > b').textContent },
       asaSay: document.querySelector('#sysOut > :last-child').textContent,
+      blankHeight: (d.print(''), document.querySelector('#sysOut > :last-child').getBoundingClientRect().height),
     };
   });
   assert.deepEqual(looks.err, { fontWeight: '800', color: 'rgb(238, 241, 255)' });
@@ -321,6 +322,7 @@ test('line kinds, speakers and states carry their looks', async () => {
   assert.deepEqual([looks.strangerTag.fontWeight, looks.strangerMsg.fontWeight], ['800', '600']);
   assert.deepEqual(looks.oren, { color: 'rgb(122, 184, 255)', tag: 'OREN:' });
   assert.equal(looks.asaSay, 'ASA: ok');
+  assert.ok(looks.blankHeight > 10, `a blank line keeps a line's height (${looks.blankHeight})`);
   await page.close();
 });
 
