@@ -31,10 +31,18 @@ export async function startDesktop() {
   if (!xvfb) throw new Error('could not start Xvfb');
   const env = { ...process.env, DISPLAY: display };
   delete env.WAYLAND_DISPLAY;
-  const wm = spawn('openbox', [], { env, stdio: 'ignore' });
-  await waitFor(() => {
-    try { return /window id/.test(execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env }).toString()); } catch { return false; }
-  }, { what: 'openbox' });
+  const answers = (...args) => { try { execFileSync(args[0], args.slice(1), { env, stdio: 'pipe' }); return true; } catch { return false; } };
+  // The socket appears before the server takes clients: wait until it answers.
+  await waitFor(() => answers('xprop', '-root', '_NET_SUPPORTING_WM_CHECK') || xvfb.exitCode !== null, { what: 'Xvfb to answer' });
+  let wm = null;
+  for (let attempt = 0; attempt < 3 && !wm; attempt++) {
+    const proc = spawn('openbox', [], { env, stdio: 'ignore' });
+    const up = await waitFor(() => proc.exitCode !== null ||
+      /window id/.test((() => { try { return execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env }).toString(); } catch { return ''; } })()),
+    { what: 'openbox' }).catch(() => false);
+    if (up && proc.exitCode === null) wm = proc; else proc.kill();
+  }
+  if (!wm) { xvfb.kill(); throw new Error('could not start openbox'); }
 
   const desktop = {
     display,
