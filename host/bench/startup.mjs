@@ -8,11 +8,11 @@ const RUNS = Number(process.env.RUNS || 7);
 const BUILD = process.env.BUILD_DIR || 'build';
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-function once(desktop, bin, home) {
+function once(desktop, [bin, ...args], home) {
   return new Promise((resolve, reject) => {
     const env = { ...desktop.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') };
     const t0 = Date.now();
-    const proc = spawn(bin, [join(home, 'minimal-data')], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const proc = spawn(bin, args.map((a) => a.replace('@HOME@', home)), { env, stdio: ['ignore', 'pipe', 'pipe'] });
     const marks = {};
     let buffer = '';
     const timer = setTimeout(() => { proc.kill('SIGKILL'); reject(new Error(`${bin}: no gate within 120 s`)); }, 120000);
@@ -33,7 +33,12 @@ function once(desktop, bin, home) {
 const desktop = await startDesktop();
 const home = tempHome();
 try {
-  const subjects = [['host', join(BUILD, 'host', 'quillmor-bench')], ['minimal view', join(BUILD, 'host', 'bench_minimal_view')]];
+  const minimal = join(BUILD, 'host', 'bench_minimal_view');
+  const subjects = [
+    ['host', [join(BUILD, 'host', 'quillmor-bench')]],
+    ['minimal view', [minimal, '@HOME@/minimal-data']],
+    ['via scheme handler', [minimal, '@HOME@/scheme-data', 'scheme']],
+  ];
   const results = {};
   for (const [name] of subjects) results[name] = { first: [], gate: [] };
   for (let i = 0; i < RUNS; i++) {
@@ -44,12 +49,12 @@ try {
       if (m['painted-without-gate'] !== undefined) results[name].noGate = true;
     }
   }
-  const h = results.host, b = results['minimal view'];
+  const h = results.host, b = results['minimal view'], s = results['via scheme handler'];
   console.log(`start-up, median of ${RUNS} runs (ms from exec)`);
-  console.log(`${''.padEnd(24)}${'host'.padStart(8)}${'minimal'.padStart(10)}${'ratio'.padStart(8)}`);
+  console.log(`${''.padEnd(20)}${'host'.padStart(8)}${'minimal'.padStart(10)}${'ratio'.padStart(8)}${'minimal via scheme handler'.padStart(30)}`);
   for (const [label, key] of [['first page script', 'first'], ['gate painted', 'gate']]) {
-    const hv = median(h[key]), bv = median(b[key]);
-    console.log(`${label.padEnd(24)}${String(hv).padStart(8)}${String(bv).padStart(10)}${(hv / bv).toFixed(2).padStart(8)}`);
+    const hv = median(h[key]), bv = median(b[key]), sv = median(s[key]);
+    console.log(`${label.padEnd(20)}${String(hv).padStart(8)}${String(bv).padStart(10)}${(hv / bv).toFixed(2).padStart(8)}${String(sv).padStart(30)}`);
   }
   console.log('goal: ratio <= 1.10' + (h.noGate ? ' (this page has no #gateLayer: "gate" is the first paint)' : ''));
 } finally {
