@@ -4,8 +4,7 @@
 //
 //   pack_store <page-dir> <out-dir> <store-name>
 //
-// Writes <out-dir>/<store-name>.S, <out-dir>/<store-name>.cpp and one .br file per entry. Files are
-// only rewritten when their content changes, so an unchanged page does not relink everything.
+// Writes <out-dir>/<store-name>.S, <out-dir>/<store-name>.cpp and one .br file per entry.
 
 #include <brotli/encode.h>
 #include <unistd.h>
@@ -131,6 +130,10 @@ int main(int argc, char** argv) {
             << table.str() << "    });\n    return store;\n}\n}  // namespace quillmor\n";
         write_if_changed(out_dir / (name + ".S"), s.str());
         write_if_changed(out_dir / (name + ".cpp"), cpp.str());
+        // The build compares times: the outputs must be newer than the page even when unchanged.
+        const auto now = fs::file_time_type::clock::now();
+        fs::last_write_time(out_dir / (name + ".S"), now);
+        fs::last_write_time(out_dir / (name + ".cpp"), now);
     } catch (const std::exception& e) {
         std::cerr << "pack_store: " << e.what() << "\n";
         return 1;

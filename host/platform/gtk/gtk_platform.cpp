@@ -73,7 +73,6 @@ public:
         g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
         g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
         g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
-        g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
         g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
         g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
         g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale), this);
@@ -619,7 +618,6 @@ private:
         }
         return FALSE;
     }
-    static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer) { return FALSE; }
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer user_data) {
         static_cast<GtkWindowImpl*>(user_data)->emit_event("window.focus", nullptr);
         return FALSE;
