@@ -10,6 +10,7 @@ import { startDesktop, launchHost, tempHome, waitFor, SCREEN } from './lib/deskt
 
 const BIN = process.env.QUILLMOR_E2E_BIN || 'build/quillmor-e2e';
 const DRAG_SOURCE = process.env.QUILLMOR_DRAG_SOURCE || 'build/host/drag_source';
+const BAD_CONFIG_BIN = process.env.QUILLMOR_BAD_CONFIG_BIN || 'build/host/quillmor-bad-config';
 
 describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }, () => {
   let desktop;
@@ -296,6 +297,15 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
       source.kill();
       await host.kill();
     }
+  });
+
+  it('exits 101 with one line on stderr when its configuration cannot be built, before any window', { skip: !existsSync(BAD_CONFIG_BIN) && 'no bad-config build' }, async () => {
+    const host = launchHost(BAD_CONFIG_BIN, desktop, home.dir);
+    const { code } = await host.exited;
+    assert.equal(code, 101);
+    assert.equal(host.stderr.trim().split('\n').length, 1, host.stderr);
+    assert.match(host.stderr, /^quillmor: cannot build the embedded configuration: page store key without a leading slash: index.html\n$/);
+    assert.equal(desktop.findWindow('QUILLMOR'), null);
   });
 
   it('fails with one line on stderr and a failure status when there is no display', async () => {

@@ -877,7 +877,7 @@ public:
         if (!w.destroyed()) gtk_main();
         g_source_remove(sigint);
         g_source_remove(sigterm);
-        // Give the web processes a moment to write their storage before the context goes away.
+        // The window is gone, and with it the web view; release the context that owned its processes.
         if (w.context_) {
             g_object_unref(w.context_);
             w.context_ = nullptr;
