@@ -1,6 +1,5 @@
 // GTK 3 + WebKitGTK 4.1 backend of the host's platform layer.
 
-#include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -8,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <functional>
