@@ -139,7 +139,7 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
       // Fullscreen covers the screen; leaving it and dropping decorations returns the window.
       seen = host.reports.length;
       desktop.xdotool('key', 'f');
-      await host.report('key', { after: seen });
+      assert.deepEqual((await host.report('key', { after: seen })).value, true, 'fullscreen by the time the call resolves');
       await waitFor(() => desktop.geometry(id).width === SCREEN.width, { what: 'fullscreen' });
       assert.deepEqual(desktop.geometry(id), { x: 0, y: 0, ...SCREEN });
       seen = host.reports.length;

@@ -24,6 +24,8 @@ using nlohmann::json;
 
 // Dropped files travel to the page in memory; past this total the rest are left out.
 constexpr gsize kMaxDropBytes = 64u << 20;
+// How long a fullscreen or maximize call waits for the window manager before it answers anyway.
+constexpr guint kStateChangeWaitMs = 1000;
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -71,6 +73,7 @@ public:
         g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
         g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
         g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+        g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
         g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
         g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
         g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale), this);
@@ -84,6 +87,11 @@ public:
     }
 
     ~GtkWindowImpl() override {
+        if (deferred_timeout_) g_source_remove(deferred_timeout_);
+        for (DeferredReply& d : deferred_) {
+            webkit_script_message_reply_unref(d.reply);
+            g_object_unref(d.context);
+        }
         GtkSettings* settings = gtk_settings_get_default();
         if (settings) g_signal_handlers_disconnect_by_data(settings, this);
         if (window_) {
@@ -173,7 +181,10 @@ public:
 
     // --- HostOps -------------------------------------------------------------------------------
 
-    void set_fullscreen(bool on) override { on ? gtk_window_fullscreen(window_) : gtk_window_unfullscreen(window_); }
+    void set_fullscreen(bool on) override {
+        expect_state(GDK_WINDOW_STATE_FULLSCREEN, on);
+        on ? gtk_window_fullscreen(window_) : gtk_window_unfullscreen(window_);
+    }
     void set_decorations(bool on) override { gtk_window_set_decorated(window_, on); }
     void start_dragging() override {
         // The call travels from the web process after the press; when the button is already up
@@ -184,10 +195,9 @@ public:
         press_.valid = false;
     }
     void toggle_maximize() override {
-        if (state() & GDK_WINDOW_STATE_MAXIMIZED)
-            gtk_window_unmaximize(window_);
-        else
-            gtk_window_maximize(window_);
+        const bool maximize = !(state() & GDK_WINDOW_STATE_MAXIMIZED);
+        expect_state(GDK_WINDOW_STATE_MAXIMIZED, maximize);
+        maximize ? gtk_window_maximize(window_) : gtk_window_unmaximize(window_);
     }
 
     WindowFlags flags() override {
@@ -647,14 +657,78 @@ private:
         gchar* text = jsc_value_to_string(value);
         const std::string message = text ? text : "";
         g_free(text);
+        self->expected_.reset();
         std::optional<std::string> answer = self->setup_.on_message(message);
-        if (answer) {
-            JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), answer->c_str());
-            webkit_script_message_reply_return_value(reply, result);
-            g_object_unref(result);
-        }
         // A dropped call gets no reply; the bridge world leaves the page's promise unsettled.
+        if (!answer) return TRUE;
+        if (self->expected_) {
+            // The window manager carries out fullscreen and maximize a moment later: answer once
+            // the window is in the new state, so the page reads it back as it asked.
+            self->deferred_.push_back({webkit_script_message_reply_ref(reply),
+                                       JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), *answer,
+                                       *self->expected_});
+            self->expected_.reset();
+            if (!self->deferred_timeout_)
+                self->deferred_timeout_ = g_timeout_add(kStateChangeWaitMs, on_deferred_timeout, self);
+            return TRUE;
+        }
+        send_reply(reply, jsc_value_get_context(value), *answer);
         return TRUE;
+    }
+
+    // The reply's value must live in the context the message came from.
+    static void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& answer) {
+        JSCValue* result = jsc_value_new_string(context, answer.c_str());
+        webkit_script_message_reply_return_value(reply, result);
+        g_object_unref(result);
+    }
+
+    struct ExpectedState {
+        GdkWindowState bit;
+        bool on;
+    };
+    struct DeferredReply {
+        WebKitScriptMessageReply* reply;
+        JSCContext* context;
+        std::string answer;
+        ExpectedState until;
+    };
+
+    void expect_state(GdkWindowState bit, bool on) {
+        if (static_cast<bool>(state() & bit) != on) expected_ = ExpectedState{bit, on};
+    }
+
+    // Sends the replies whose window state has arrived; all of them when `all`.
+    void flush_deferred(bool all) {
+        const GdkWindowState now = state();
+        std::vector<DeferredReply> keep;
+        for (DeferredReply& d : deferred_) {
+            if (all || static_cast<bool>(now & d.until.bit) == d.until.on) {
+                send_reply(d.reply, d.context, d.answer);
+                webkit_script_message_reply_unref(d.reply);
+                g_object_unref(d.context);
+            } else {
+                keep.push_back(std::move(d));
+            }
+        }
+        deferred_ = std::move(keep);
+        if (deferred_.empty() && deferred_timeout_) {
+            g_source_remove(deferred_timeout_);
+            deferred_timeout_ = 0;
+        }
+    }
+
+    static gboolean on_deferred_timeout(gpointer data) {
+        auto* self = static_cast<GtkWindowImpl*>(data);
+        self->deferred_timeout_ = 0;
+        // The window manager may refuse or ignore the request; the call still settles.
+        self->flush_deferred(true);
+        return G_SOURCE_REMOVE;
+    }
+
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer user_data) {
+        static_cast<GtkWindowImpl*>(user_data)->flush_deferred(false);
+        return FALSE;
     }
 
     // --- file drops ----------------------------------------------------------------------------
@@ -837,6 +911,9 @@ private:
     bool drag_drop_pending_ = false;
     int drag_x_ = 0, drag_y_ = 0;
     guint leave_source_ = 0;
+    std::optional<ExpectedState> expected_;
+    std::vector<DeferredReply> deferred_;
+    guint deferred_timeout_ = 0;
 
     friend class GtkPlatform;
 };
