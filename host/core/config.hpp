@@ -15,7 +15,7 @@ struct Identity {
     std::string maker;
 };
 
-struct WindowSpec {
+struct WindowSettings {
     std::string label;
     std::string title;
     int width = 0, height = 0;          // logical pixels
@@ -30,7 +30,7 @@ struct WindowSpec {
     unsigned background_rgba = 0x000000ffu;  // seen until the page paints
 };
 
-struct WebViewSpec {
+struct WebViewSettings {
     std::string scheme;         // the app-private origin's scheme
     std::string origin;         // scheme://host, without a trailing slash
     std::string start_url;      // the page
@@ -41,8 +41,8 @@ struct WebViewSpec {
 
 struct Config {
     Identity identity;
-    WindowSpec main_window;
-    WebViewSpec web_view;
+    WindowSettings main_window;
+    WebViewSettings web_view;
     PermissionTable permissions;
     const PageStore* store = nullptr;
 };

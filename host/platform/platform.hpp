@@ -56,7 +56,7 @@ public:
     // Opens the display. Throws std::runtime_error naming the problem.
     virtual void init() = 0;
     // Creates and shows the window. Throws std::runtime_error naming the problem.
-    virtual std::unique_ptr<Window> create_window(const WindowSpec& spec, std::span<const std::uint8_t> icon_png) = 0;
+    virtual std::unique_ptr<Window> create_window(const WindowSettings& window_settings, std::span<const std::uint8_t> icon_png) = 0;
     // Runs the event loop until the window is gone; SIGINT and SIGTERM close the window.
     virtual void run(Window& window) = 0;
     // A modal error dialog; does nothing where no display could be opened.

@@ -53,20 +53,20 @@ struct SchemeJob {
 
 class GtkWindowImpl final : public Window {
 public:
-    GtkWindowImpl(const WindowSpec& spec, std::span<const std::uint8_t> icon_png) : spec_(spec) {
+    GtkWindowImpl(const WindowSettings& window_settings, std::span<const std::uint8_t> icon_png) : window_settings_(window_settings) {
         window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
         if (!window_) throw std::runtime_error("gtk_window_new failed");
         g_object_ref_sink(window_);
-        gtk_window_set_title(window_, spec.title.c_str());
-        gtk_window_set_default_size(window_, spec.width, spec.height);
+        gtk_window_set_title(window_, window_settings.title.c_str());
+        gtk_window_set_default_size(window_, window_settings.width, window_settings.height);
         GdkGeometry hints{};
-        hints.min_width = spec.min_width;
-        hints.min_height = spec.min_height;
+        hints.min_width = window_settings.min_width;
+        hints.min_height = window_settings.min_height;
         gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
-        gtk_window_set_position(window_, spec.centred ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
-        gtk_window_set_decorated(window_, spec.decorated);
-        gtk_window_set_resizable(window_, spec.resizable);
-        gtk_window_set_role(window_, spec.label.c_str());
+        gtk_window_set_position(window_, window_settings.centred ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
+        gtk_window_set_decorated(window_, window_settings.decorated);
+        gtk_window_set_resizable(window_, window_settings.resizable);
+        gtk_window_set_role(window_, window_settings.label.c_str());
         set_icon(icon_png);
         paint_background_black();
 
@@ -81,8 +81,8 @@ public:
         g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme), this);
         g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme), this);
 
-        if (spec.visible) gtk_widget_show(GTK_WIDGET(window_));
-        if (spec.focused) gtk_window_present(window_);
+        if (window_settings.visible) gtk_widget_show(GTK_WIDGET(window_));
+        if (window_settings.focused) gtk_window_present(window_);
         theme_ = theme();
     }
 
@@ -146,9 +146,9 @@ public:
         g_object_unref(settings);
         if (!view_) throw std::runtime_error("webkit_web_view_new failed");
         GdkRGBA black{0, 0, 0, 1};
-        black.red = ((spec_.background_rgba >> 24) & 0xff) / 255.0;
-        black.green = ((spec_.background_rgba >> 16) & 0xff) / 255.0;
-        black.blue = ((spec_.background_rgba >> 8) & 0xff) / 255.0;
+        black.red = ((window_settings_.background_rgba >> 24) & 0xff) / 255.0;
+        black.green = ((window_settings_.background_rgba >> 16) & 0xff) / 255.0;
+        black.blue = ((window_settings_.background_rgba >> 8) & 0xff) / 255.0;
         webkit_web_view_set_background_color(view_, &black);
 
         g_signal_connect(view_, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
@@ -170,8 +170,8 @@ public:
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         gtk_widget_show(GTK_WIDGET(view_));
         gtk_widget_grab_focus(GTK_WIDGET(view_));
-        emit_event("window.created", json{{"label", spec_.label}});
-        emit_event("webview.created", json{{"label", spec_.label}});
+        emit_event("window.created", json{{"label", window_settings_.label}});
+        emit_event("webview.created", json{{"label", window_settings_.label}});
         load_page(setup.start_url);
     }
 
@@ -894,7 +894,7 @@ private:
         g_object_unref(task);
     }
 
-    WindowSpec spec_;
+    WindowSettings window_settings_;
     WebViewSetup setup_;
     GtkWindow* window_ = nullptr;
     WebKitWebContext* context_ = nullptr;
@@ -936,8 +936,8 @@ public:
         initialised_ = true;
     }
 
-    std::unique_ptr<Window> create_window(const WindowSpec& spec, std::span<const std::uint8_t> icon_png) override {
-        return std::make_unique<GtkWindowImpl>(spec, icon_png);
+    std::unique_ptr<Window> create_window(const WindowSettings& window_settings, std::span<const std::uint8_t> icon_png) override {
+        return std::make_unique<GtkWindowImpl>(window_settings, icon_png);
     }
 
     void run(Window& window) override {
