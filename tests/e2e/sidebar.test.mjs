@@ -110,8 +110,9 @@ test('the active rocker shows ON, the others OFF, and a press cross-fades them',
   assert.match(look.filter, /grayscale\(1\) brightness\(1\.4\) sepia\(0\.35\) saturate\(2\.4\) hue-rotate\(190deg\)/);
   await page.click('.tabswitch[data-mod="impro"]');
   // The fade is 0.1s, but a busy page thread may hold the transition back a while.
-  await page.waitForFunction(() => getComputedStyle(document.querySelector('.tabswitch[data-mod="impro"] .gfx.on')).opacity === '1'
-    && getComputedStyle(document.querySelector('.tabswitch[data-mod="red3o"] .gfx.off')).opacity === '1', null, { timeout: 8000 });
+  // Wait until every rocker's cross-fade has run out, the falling ones included.
+  await page.waitForFunction(() => [...document.querySelectorAll('.sidebar .gfx')].every((g) => g.getAnimations().length === 0)
+    && getComputedStyle(document.querySelector('.tabswitch[data-mod="impro"] .gfx.on')).opacity === '1', null, { timeout: 8000 });
   assert.deepEqual(await rockers(), { red3o: ['1', '0'], impro: ['0', '1'], settings: ['1', '0'] });
   await page.close();
 });
