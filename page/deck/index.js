@@ -108,6 +108,10 @@ export function initDeck() {
       deckEl.classList.remove('alert');
       void deckEl.offsetWidth;
       deckEl.classList.add('alert');
+      // The animation's own promise ends the state even where no animationend arrives (a busy
+      // or hidden page); a restarted pulse cancels this one, whose promise then rejects.
+      const pulse = deckEl.getAnimations().find((a) => a.animationName === 'deck-alert');
+      pulse?.finished.then(() => deckEl.classList.remove('alert'), () => {});
     },
     highlightString(on = true) {
       document.getElementById(STRING_FIELD_ID)?.classList.toggle('stranger-highlight', on);
