@@ -166,7 +166,7 @@ export function createOutput(outEl, { timeScale = () => 1 } = {}) {
     });
   }
 
-  /** The fetch readout: a 41-column logo sized to the column, over its spec rows. */
+  /** The fetch readout: a 41-column logo sized to the column, over its rows of system details. */
   function printFetch({ logo, rows }) {
     return queue.enqueue(() => {
       const block = lineEl('nf-block');
