@@ -2,6 +2,8 @@
 // GIF encoding, ours against gif.js 0.2.0, on the same 24 dithered 480×480
 // frames: wall time and bytes, median of a few runs each, side by side.
 // Both run in Chromium with two workers; gif.js at quality 10 as it ships.
+// Two figures: cold (every GIF starts its workers) and warm (a second GIF on
+// workers an earlier one started), each encoder in its fastest setup for each.
 import { chromium } from 'playwright-core';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -50,38 +52,52 @@ async function main() {
       window.benchFrames = Array.from({ length: count }, (_, i) => all.slice(i * size, (i + 1) * size));
     }, { width, height, count: frames.length });
 
-    const runOurs = () => page.evaluate(async ({ width, height, delayCs, palette }) => {
+    // cold: a fresh set of workers for every GIF (spawn, script parse, cold code
+    // all on the clock); warm: the page's pool, started by an earlier GIF.
+    const runOurs = (mode) => page.evaluate(async ({ width, height, delayCs, palette, mode }) => {
       const copies = window.benchFrames.map((f) => f.slice()); // ours takes the buffers over; copy outside the clock
       const t0 = performance.now();
-      const encoder = new QuillGif.GifEncoder({ width, height, delayCs, palette, workers: 2 });
+      const encoder = new QuillGif.GifEncoder({ width, height, delayCs, palette, workers: 2, pool: mode === 'cold' ? null : undefined });
       for (const f of copies) encoder.addFrame(f);
       const blob = await encoder.finish();
       const ms = performance.now() - t0;
       return { ms, bytes: Array.from(new Uint8Array(await blob.arrayBuffer())) };
-    }, { width, height, delayCs: input.delayCs, palette: input.palette });
+    }, { width, height, delayCs: input.delayCs, palette: input.palette, mode });
 
-    const runGifJs = () => page.evaluate(async ({ width, height, delayCs }) => {
+    // gif.js starts its workers per GIF instance, so cold is a new instance each
+    // time; warm reuses one instance (its workers stay free between renders),
+    // the fastest way it can make a second GIF.
+    const runGifJs = (mode) => page.evaluate(async ({ width, height, delayCs, mode }) => {
       const images = window.benchFrames.map((f) => new ImageData(f.slice(), width, height));
       const t0 = performance.now();
-      const gif = new GIF({ workers: 2, quality: 10, width, height, workerScript: '/gif.worker.js' });
+      let gif = mode === 'warm' ? window.warmGif : null;
+      // gif.js keeps its free workers but never clears `running` after a GIF; a fresh frame list and the flag reset let it go again.
+      if (gif) { gif.frames = []; gif.running = false; }
+      else gif = new GIF({ workers: 2, quality: 10, width, height, workerScript: '/gif.worker.js' });
       for (const im of images) gif.addFrame(im, { delay: delayCs * 10 });
-      const blob = await new Promise((resolve) => { gif.on('finished', resolve); gif.render(); });
+      const blob = await new Promise((resolve) => { gif.once('finished', resolve); gif.render(); });
       const ms = performance.now() - t0;
-      gif.abort();
+      if (mode === 'warm') window.warmGif = gif;
+      else gif.abort();
       return { ms, bytes: Array.from(new Uint8Array(await blob.arrayBuffer())) };
-    }, { width, height, delayCs: input.delayCs });
+    }, { width, height, delayCs: input.delayCs, mode });
 
-    // One untimed run of each first: worker start-up and JIT warm-up are not the encoders' speed.
-    await runOurs();
-    await runGifJs();
-    const ours = [];
-    const theirs = [];
-    for (let i = 0; i < RUNS; i++) {
-      ours.push(await runOurs());
-      theirs.push(await runGifJs());
-      process.stdout.write(`  run ${i + 1}/${RUNS}: ours ${ours.at(-1).ms.toFixed(0)} ms, gif.js ${theirs.at(-1).ms.toFixed(0)} ms\n`);
+    // One untimed run of each first: the page thread's own code is warm for
+    // both figures, and the warm pools exist.
+    await runOurs('warm');
+    await runGifJs('warm');
+    const results = {};
+    for (const mode of ['cold', 'warm']) {
+      const ours = [];
+      const theirs = [];
+      for (let i = 0; i < RUNS; i++) {
+        ours.push(await runOurs(mode));
+        theirs.push(await runGifJs(mode));
+        process.stdout.write(`  ${mode} run ${i + 1}/${RUNS}: ours ${ours.at(-1).ms.toFixed(0)} ms, gif.js ${theirs.at(-1).ms.toFixed(0)} ms\n`);
+      }
+      results[mode] = { ours, theirs };
     }
-    report(ours, theirs, frames.length);
+    report(results, frames.length);
   } finally {
     await browser.close();
   }
@@ -98,27 +114,32 @@ function trailingZeros(bytes) {
   return n;
 }
 
-function report(ours, theirs, count) {
-  check('ours', ours[0].bytes, count);
-  check('gif.js', theirs[0].bytes, count);
-  const oursMs = median(ours.map((r) => r.ms));
-  const theirMs = median(theirs.map((r) => r.ms));
-  const oursBytes = ours[0].bytes.length;
-  const theirBytes = theirs[0].bytes.length;
-  const zeros = trailingZeros(theirs[0].bytes);
-  const speed = theirMs / oursMs;
-  const sizeRatio = oursBytes / theirBytes;
-  const row = (label, ms, bytes, note = '') => `  ${label.padEnd(34)} ${ms.padStart(10)} ${bytes.padStart(12)}  ${note}`;
+function report(results, count) {
+  const row = (label, ms, bytes, note = '') => `  ${label.padEnd(40)} ${ms.padStart(12)} ${bytes.padStart(14)}  ${note}`;
   console.log(`\nGIF encoding, median of ${RUNS} runs (both in Chromium, 2 workers; load average ${loadavg()[0].toFixed(1)} on ${cpus().length} cores)`);
   console.log(row('', 'wall ms', 'bytes'));
-  console.log(row('gif.js 0.2.0 (quality 10)', theirMs.toFixed(0), theirBytes.toLocaleString('en-US'), zeros ? `(${zeros.toLocaleString('en-US')} zero bytes after the trailer)` : ''));
-  console.log(row('ours (exact palette, dense LZW)', oursMs.toFixed(0), oursBytes.toLocaleString('en-US'), ours[0].bytes.at(-1) === 0x3b ? '(ends with the 0x3B trailer)' : '(DOES NOT END WITH THE TRAILER)'));
-  console.log(row('ratio (gif.js / ours)', `${speed.toFixed(1)}× faster`, `${(1 / sizeRatio).toFixed(2)}× smaller`));
-  const oursBest = Math.min(...ours.map((r) => r.ms));
-  const theirBest = Math.min(...theirs.map((r) => r.ms));
-  console.log(row('best of the runs: gif.js / ours', `${theirBest.toFixed(0)} / ${oursBest.toFixed(0)}`, '', `${(theirBest / oursBest).toFixed(1)}× faster`));
-  const met = speed >= 20 && oursBytes <= theirBytes;
-  console.log(`\n  goal: at least 20× faster and no larger → ${met ? 'MET' : 'NOT MET'}`);
+  const speeds = {};
+  for (const [mode, { ours, theirs }] of Object.entries(results)) {
+    check(`ours (${mode})`, ours[0].bytes, count);
+    check(`gif.js (${mode})`, theirs[0].bytes, count);
+    const oursMs = median(ours.map((r) => r.ms));
+    const theirMs = median(theirs.map((r) => r.ms));
+    const oursBytes = ours[0].bytes.length;
+    const theirBytes = theirs[0].bytes.length;
+    const zeros = trailingZeros(theirs[0].bytes);
+    speeds[mode] = { speed: theirMs / oursMs, smaller: oursBytes <= theirBytes };
+    const oursBest = Math.min(...ours.map((r) => r.ms));
+    const theirBest = Math.min(...theirs.map((r) => r.ms));
+    console.log(`\n  ${mode === 'cold' ? 'COLD — workers started for each GIF' : 'WARM — workers started by an earlier GIF'}`);
+    console.log(row(`gif.js 0.2.0 (quality 10${mode === 'warm' ? ', reused instance' : ''})`, theirMs.toFixed(0), theirBytes.toLocaleString('en-US'), zeros ? `(${zeros.toLocaleString('en-US')} zero bytes after the trailer)` : ''));
+    console.log(row(`ours (${mode === 'warm' ? 'page pool' : 'fresh workers'})`, oursMs.toFixed(0), oursBytes.toLocaleString('en-US'), ours[0].bytes.at(-1) === 0x3b ? '(ends with the 0x3B trailer)' : '(DOES NOT END WITH THE TRAILER)'));
+    console.log(row('ratio (gif.js / ours)', `${speeds[mode].speed.toFixed(1)}× faster`, `${(theirBytes / oursBytes).toFixed(2)}× smaller`));
+    console.log(row('best of the runs: gif.js / ours', `${theirBest.toFixed(0)} / ${oursBest.toFixed(0)}`, '', `${(theirBest / oursBest).toFixed(1)}× faster`));
+  }
+  console.log('\n  goal: at least 20× faster and no larger');
+  for (const [mode, { speed, smaller }] of Object.entries(speeds)) {
+    console.log(`    ${mode}: ${speed.toFixed(1)}× → ${speed >= 20 && smaller ? 'MET' : 'NOT MET'}`);
+  }
 }
 
 main().catch((err) => { console.error(`bench-gif: ${err.stack || err.message}`); process.exit(1); });

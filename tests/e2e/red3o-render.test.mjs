@@ -39,6 +39,15 @@ async function waitForEnd(page) {
   return readout(page);
 }
 
+/**
+ * The page's encoder workers, and how many of them sit idle in its pool. A
+ * finished job hands its workers back to the pool; ✕ ends them.
+ */
+async function encoderWorkers(page) {
+  const pool = await page.evaluate(() => ({ idle: window.QuillGif.pool.idleCount, started: window.QuillGif.pool.started }));
+  return { ...pool, running: page.workers() };
+}
+
 /** Waits until every encoder worker is gone. */
 async function waitNoWorkers(page) {
   const deadline = Date.now() + 5000;
@@ -128,7 +137,9 @@ test('a default render: 24 looping frames of 480 × 480 in exactly COLOR and BG,
   // 1 px inside the console's 1.28 zoom comes back as 1/1.28: one device pixel.
   assert.ok(thumb.border.width > 0.7 && thumb.border.width <= 1, `border ${thumb.border.width}px`);
   assert.deepEqual([thumb.border.style, thumb.border.colour], ['solid', 'rgb(238, 241, 255)'], 'phosphor border');
-  assert.equal(await waitNoWorkers(page), 0, 'the encoder workers end with the job');
+  const workers = await encoderWorkers(page);
+  assert.ok(workers.idle > 0, 'the job hands its workers back to the pool');
+  assert.equal(workers.running.length, workers.idle, 'no worker is left busy: every running worker is an idle one of the pool');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -153,7 +164,7 @@ test('9:16 frames are taller than wide, the thumbnail stays within 70 px, and a 
   await page.close();
 });
 
-test('✕ stops a running job: STOPPED, no result, no worker left; RENDER works again afterwards', async () => {
+test('✕ stops a running job: STOPPED, no result, not one worker left; RENDER works again afterwards', async () => {
   const page = await freshPage();
   await setControls(page, { framecount: '48' });
   await page.click('#renderBtn');
@@ -173,7 +184,8 @@ test('✕ stops a running job: STOPPED, no result, no worker left; RENDER works 
   assert.doesNotMatch(state.lamp, /\b(busy|ok)\b/);
   assert.ok(state.stopHidden && state.renderFree && !state.running);
   assert.equal(state.result, 0);
-  assert.equal(await waitNoWorkers(page), 0, 'every worker is ended');
+  assert.equal(await waitNoWorkers(page), 0, 'every worker of the job is ended, none goes back to the pool');
+  assert.equal((await encoderWorkers(page)).idle, 0);
   await page.waitForTimeout(300);
   assert.equal(await readout(page), 'STOPPED', 'nothing of the stopped job reports afterwards');
 
@@ -184,14 +196,19 @@ test('✕ stops a running job: STOPPED, no result, no worker left; RENDER works 
   await page.close();
 });
 
-test('a new render revokes the previous GIF’s object URL; a failing encoder ends the job with an error', async () => {
+test('a new render reuses the same workers and revokes the previous GIF’s object URL; a failing encoder ends the job with an error', async () => {
   const page = await freshPage();
   await setControls(page, { basesize: '240' });
   await page.click('#renderBtn');
   await waitForEnd(page);
   const firstUrl = await page.getAttribute('#result a.dl', 'href');
+  const first = await encoderWorkers(page);
   await page.click('#renderBtn');
-  await waitForEnd(page);
+  assert.match(await waitForEnd(page), /^DONE · 240×240/);
+  const second = await encoderWorkers(page);
+  assert.equal(second.started, first.started, 'the second job starts no worker');
+  assert.deepEqual(new Set(second.running), new Set(first.running), 'the second job ran on the first job’s workers');
+  assert.equal(second.running.length, second.idle);
   const secondUrl = await page.getAttribute('#result a.dl', 'href');
   assert.notEqual(firstUrl, secondUrl);
   const firstGone = await page.evaluate((url) => fetch(url).then(() => false, () => true), firstUrl);

@@ -24,6 +24,21 @@ function yieldToPage() {
   });
 }
 
+/**
+ * Starts the encoder's workers once the page is idle after start-up, so that
+ * the first render, not only later ones, finds them started and their script
+ * parsed. They cost little while they wait (an idle thread each), and a page
+ * that has just started is the moment when nothing else wants the cores.
+ */
+function warmEncoderWhenIdle() {
+  const warm = () => {
+    const kit = globalThis.QuillGif;
+    if (kit?.pool) kit.pool.warm(kit.defaultWorkerCount());
+  };
+  if (typeof requestIdleCallback === 'function') requestIdleCallback(warm, { timeout: 5000 });
+  else setTimeout(warm, 2000);
+}
+
 function createEncoder(options) {
   const kit = globalThis.QuillGif;
   if (!kit) throw new Error('GIF encoder missing from the page');
@@ -80,6 +95,7 @@ export function initRenderJob(root = document) {
 
   els.renderBtn.addEventListener('click', () => { start(); });
   els.stopBtn.addEventListener('click', stop);
+  warmEncoderWhenIdle();
 
   const api = {
     start,

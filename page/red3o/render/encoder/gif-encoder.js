@@ -1,9 +1,12 @@
 // The page's GIF encoder: frames go in as pixel data, a pool of workers encodes
 // them (shared stage, colour indexing, LZW) and the finished file comes out as
-// one image/gif Blob. A running encode can be aborted; that ends every worker.
+// one image/gif Blob. The workers come from a pool and go back to it when the
+// file is done; a running encode can be aborted, and that ends every worker of
+// the job at once.
 
 import { planGif, planHeader } from '../gif/encode-frame.js';
 import { assembleGif } from '../gif/gif-file.js';
+import { WorkerPool, defaultWorkerCount } from './worker-pool.js';
 
 /** Frames waiting on one worker at a time; two keeps each worker busy while the page answers. */
 const IN_FLIGHT_PER_WORKER = 2;
@@ -21,15 +24,17 @@ export class GifAbortError extends Error {
  * @property {import('../../../stage/stage.js').StageOptions | null} [stage=null]
  *   run the shared stage on every frame (on the workers) before encoding it
  * @property {Array<[number, number, number]> | null} [palette] the frames' colours when known
- * @property {number} [workers] size of the pool, default from the number of cores (2–4)
- * @property {string} workerSource the worker script's source text
+ * @property {number} [workers] workers for this job, default from the number of cores (2–4)
+ * @property {WorkerPool} [pool] where the workers come from and go back to; without one
+ *   the job starts its own from `workerSource` and ends them with the file
+ * @property {string} [workerSource] the worker script's source text, when no pool is given
  */
 
 export class GifEncoder {
   /** @param {GifEncoderOptions} options */
   constructor(options) {
-    const { workerSource } = options;
-    if (typeof workerSource !== 'string' || !workerSource) throw new Error('GIF encoder: no worker source');
+    const ownPool = !options.pool;
+    const pool = options.pool || new WorkerPool(options.workerSource);
     this.plan = planGif(options);
     this.header = planHeader(this.plan);
     this.chunks = [];
@@ -43,13 +48,13 @@ export class GifEncoder {
     this.stats = { methods: {}, strays: 0, workerMs: 0 };
     this._result = new Promise((resolve, reject) => { this._resolve = resolve; this._reject = reject; });
     this._result.catch(() => {}); // a job that never calls finish() must not leave an unhandled rejection
-    this.url = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
-    const count = options.workers ?? defaultWorkerCount();
+    this.pool = pool;
+    this.ownPool = ownPool;
     this.workers = [];
     try {
-      for (let i = 0; i < count; i++) this.workers.push(this._spawn());
+      this.workers = pool.acquire(options.workers ?? defaultWorkerCount()).map((worker) => this._enlist(worker));
     } catch (err) {
-      this._close();
+      this._close(false);
       throw err;
     }
   }
@@ -86,12 +91,12 @@ export class GifEncoder {
   /** Stops at once: every worker ends, finish() rejects with an AbortError. */
   abort() {
     if (this.closed) return;
-    this._close();
+    this._close(false);
     this._reject(new GifAbortError());
   }
 
-  _spawn() {
-    const worker = new Worker(this.url);
+  /** Takes a worker into the job: its handlers, then the plan, which resets whatever an earlier job left. */
+  _enlist(worker) {
     const slot = { worker, busy: 0 };
     worker.onmessage = (event) => this._onMessage(slot, event.data);
     worker.onerror = (event) => {
@@ -139,27 +144,30 @@ export class GifEncoder {
       this._fail(err);
       return;
     }
-    this._close();
+    this._close(true);
     this._resolve(new Blob([bytes], { type: 'image/gif' }));
   }
 
   _fail(err) {
     if (this.closed) return;
-    this._close();
+    this._close(false);
     this._reject(err);
   }
 
-  _close() {
+  /**
+   * Lets go of the workers: after a finished file they are idle and go back to
+   * the pool; after an abort or a failure they may still be working on this
+   * job's frames (or be broken), so they are terminated.
+   */
+  _close(finished) {
     this.closed = true;
-    for (const slot of this.workers) slot.worker.terminate();
+    for (const slot of this.workers) {
+      if (finished) this.pool.release(slot.worker);
+      else this.pool.discard(slot.worker);
+    }
     this.workers = [];
     this.queue = [];
     this.chunks = [];
-    URL.revokeObjectURL(this.url);
+    if (this.ownPool) this.pool.close();
   }
-}
-
-function defaultWorkerCount() {
-  const cores = (typeof navigator !== 'undefined' && navigator.hardwareConcurrency) || 2;
-  return Math.min(4, Math.max(2, cores - 1));
 }
