@@ -6,7 +6,8 @@ import omggif from 'omggif';
 import { applyStage, stagePalette, STAGE_DEFAULTS } from '../../../stage/stage.js';
 import { planGif, planHeader, encodeFrame, globalLookup } from './encode-frame.js';
 import { assembleGif, gifHeader, tableBits } from './gif-file.js';
-import { indexOwnColours } from './index-frame.js';
+import { indexOwnColours, indexWithPalette } from './index-frame.js';
+import { ColourIndex } from './colour-index.js';
 import { encodeFrameChunk } from './frame-chunk.js';
 import { lzwEncode } from './lzw.js';
 
@@ -213,6 +214,55 @@ describe('frames given without a stage', () => {
   });
 });
 
+describe('indexing against a known palette', () => {
+  // Many colours, so remembered pixels collide in the lookup; strays; and
+  // transparent pixels of every RGB, including the words an empty slot might hold.
+  function mixedFrame(palette, pixels) {
+    const data = new Uint8ClampedArray(pixels * 4);
+    let seed = 7;
+    const rand = (n) => { seed = (Math.imul(seed, 1103515245) + 12345) >>> 0; return (seed >>> 8) % n; };
+    for (let p = 0; p < pixels; p++) {
+      const kind = rand(10);
+      const j = p * 4;
+      if (kind === 0) data.set([rand(256), rand(256), rand(256), rand(256)], j); // stray or transparent, any alpha
+      else if (kind === 1) data.set([1 + rand(3), 0, 0, 0], j);
+      else { data.set(palette[rand(palette.length)], j); data[j + 3] = 128 + rand(128); }
+    }
+    return data;
+  }
+
+  function reference(data, palette, transparentIndex) {
+    const lookup = new Map(palette.map(([r, g, b], i) => [(r << 16) | (g << 8) | b, i]));
+    const indices = [];
+    let strays = 0;
+    for (let j = 0; j < data.length; j += 4) {
+      if (transparentIndex >= 0 && data[j + 3] < 128) { indices.push(transparentIndex); continue; }
+      const exact = lookup.get((data[j] << 16) | (data[j + 1] << 8) | data[j + 2]);
+      if (exact !== undefined) { indices.push(exact); continue; }
+      strays++;
+      let best = 0, bestD = Infinity;
+      palette.forEach(([r, g, b], i) => { const d = (r - data[j]) ** 2 + (g - data[j + 1]) ** 2 + (b - data[j + 2]) ** 2; if (d < bestD) { bestD = d; best = i; } });
+      indices.push(best);
+    }
+    return { indices, strays };
+  }
+
+  const palette = Array.from({ length: 200 }, (_, i) => [(i * 37) & 255, (i * 91) & 255, i]);
+  for (const { name, transparentIndex } of [{ name: 'opaque file', transparentIndex: -1 }, { name: 'file with a transparent slot', transparentIndex: 200 }]) {
+    test(`every pixel gets the index a plain lookup gives (${name}), twice in a row`, () => {
+      const table = ColourIndex.from(palette);
+      for (const pixels of [5000, 777]) {
+        const data = mixedFrame(palette, pixels);
+        const expected = reference(data, palette, transparentIndex);
+        const got = indexWithPalette(data, table, transparentIndex);
+        assert.deepEqual([...got.indices], expected.indices);
+        assert.equal(got.strays, expected.strays);
+        assert.ok(got.strays > 0);
+      }
+    });
+  }
+});
+
 describe('file structure and bad input', () => {
   test('colour table sizes', () => {
     for (const [n, bits] of [[1, 1], [2, 1], [3, 2], [4, 2], [5, 3], [16, 4], [17, 5], [216, 8], [256, 8]]) assert.equal(tableBits(n), bits, `${n} colours`);
@@ -260,7 +310,13 @@ describe('LZW', () => {
     }
   });
 
-  test('an index beyond the code size is refused', () => {
-    assert.throws(() => lzwEncode(Uint8Array.from([0, 1, 4]), 2), /pixel 2 has colour index 4/);
+  test('an index beyond the code size is refused, and the next frame encodes as if nothing happened', () => {
+    const pattern = Uint8Array.from({ length: 3000 }, (_, p) => ((p * p) >> 3) % 4);
+    const refused = pattern.slice();
+    refused[2500] = 4;
+    const clean = lzwEncode(pattern, 2);
+    assert.throws(() => lzwEncode(refused, 2), /pixel 2500 has colour index 4/);
+    assert.deepEqual(lzwEncode(pattern, 2), clean);
+    assert.deepEqual(roundTrip(pattern, 100, 30, 2), pattern);
   });
 });

@@ -43,15 +43,19 @@ export function indexWithPalette(data, table, transparentIndex) {
   const pixels = data.length >> 2;
   const indices = new Uint8Array(pixels);
   const transparent = transparentIndex >= 0;
-  // Whole pixels as words: a dithered frame alternates between a few colours,
-  // so the last two words seen answer nearly every pixel without the table.
+  // Whole pixels as words, remembered in a small hash keyed by the word: a
+  // dithered frame alternates between a few colours, so nearly every pixel is
+  // answered by one load and one compare that always agrees, which keeps the
+  // loop free of the branch mispredictions a dither pattern would cause.
   const words = data.byteOffset % 4 === 0 ? new Uint32Array(data.buffer, data.byteOffset, pixels) : new Uint32Array(data.slice().buffer);
+  const keys = WORD_KEYS;
+  const values = WORD_INDICES;
+  keys.set(EMPTY_KEYS);
   let strays = 0;
-  let wordA = -1, indexA = 0, wordB = -1, indexB = 0;
   for (let p = 0; p < pixels; p++) {
     const word = words[p] | 0;
-    if (word === wordA) { indices[p] = indexA; continue; }
-    if (word === wordB) { indices[p] = indexB; continue; }
+    const slot = Math.imul(word, 0x9e3779b1) >>> WORD_HASH_SHIFT; // wordSlot, inline
+    if (keys[slot] === word) { indices[p] = values[slot]; continue; }
     const j = p << 2;
     let index;
     if (transparent && data[j + 3] < ALPHA_CUTOFF) {
@@ -66,12 +70,22 @@ export function indexWithPalette(data, table, transparentIndex) {
     }
     // Only words that fully decide the index may be remembered: a pixel's
     // alpha decides transparency, so the whole word (alpha included) is the key.
-    wordB = wordA; indexB = indexA;
-    wordA = word; indexA = index;
+    keys[slot] = word;
+    values[slot] = index;
     indices[p] = index;
   }
   return { indices, colours: null, transparentIndex, method: 'palette', strays };
 }
+
+const WORD_HASH_BITS = 10;
+const WORD_HASH_SHIFT = 32 - WORD_HASH_BITS;
+const WORD_KEYS = new Int32Array(1 << WORD_HASH_BITS);
+const WORD_INDICES = new Uint8Array(1 << WORD_HASH_BITS);
+const wordSlot = (word) => Math.imul(word, 0x9e3779b1) >>> WORD_HASH_SHIFT;
+// An empty slot holds a word that hashes to another slot, so no pixel can ever
+// match a slot that was not filled for it.
+const EMPTY_KEYS = new Int32Array(1 << WORD_HASH_BITS).fill(1);
+for (let other = 2; wordSlot(1) === wordSlot(EMPTY_KEYS[wordSlot(1)]); other++) EMPTY_KEYS[wordSlot(1)] = other;
 
 /**
  * Indexes a frame with a colour table of its own: its exact colours when they

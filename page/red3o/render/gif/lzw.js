@@ -3,9 +3,11 @@
 //
 // The string table is dense rather than hashed: the code for (prefix, index) sits
 // at prefix · 2^minCodeSize + index, so each pixel costs one load and one
-// compare. Frames from the stage use few colours, so that table stays small
-// (64 KiB for four colours). Entries are stamped with a generation number, so a
-// table reset (every 4096 codes) costs nothing instead of a clear.
+// compare. Each pixel's load depends on the one before, so the table's size
+// is the loop's speed: entries are 16-bit codes (0 = empty; no string gets a
+// code below 6), which keeps the table of a four-colour frame (32 KiB) in the
+// first-level cache. A table reset (every 4096 codes) clears only the slots
+// the table filled since the last one, so even 256 colours reset cheaply.
 //
 // The pixel loop writes its codes inline and calls nothing on its paths: a
 // call on a path that the first frames rarely take (the table reset) would
@@ -13,12 +15,10 @@
 
 const MAX_CODES = 4096;
 const MAX_BITS = 12;
-const GEN_SHIFT = 12;
-const CODE_MASK = MAX_CODES - 1;
-const MAX_GENERATION = 0x7ffff; // generation · 4096 + code must stay a positive int32
 
-let table = new Int32Array(0);
-let generation = 0;
+let table = new Uint16Array(0);
+/** The slots filled since the table was last cleared, in order. */
+const filled = new Int32Array(MAX_CODES);
 let out = new Uint8Array(0);
 
 /**
@@ -33,7 +33,7 @@ export function lzwEncode(indices, minCodeSize) {
   const endCode = alphabet + 1;
   const length = indices.length;
 
-  if (table.length < MAX_CODES * alphabet) { table = new Int32Array(MAX_CODES * alphabet); generation = 0; }
+  if (table.length < MAX_CODES * alphabet) table = new Uint16Array(MAX_CODES * alphabet);
   // Worst case: a 12-bit code per pixel, plus clear codes, block lengths and the frame.
   const capacity = 16 + Math.ceil(length * 1.6) + 2 * Math.ceil(length / 200);
   if (out.length < capacity) out = new Uint8Array(capacity);
@@ -46,9 +46,8 @@ export function lzwEncode(indices, minCodeSize) {
   const firstBits = minCodeSize + 1;
   let nBits = firstBits;
   let maxCode = (1 << nBits) - 1;
-  let next = clearCode + 2;
-  if (++generation > MAX_GENERATION) { dict.fill(0); generation = 1; }
-  let stamp = generation;
+  const firstCode = clearCode + 2;
+  let next = firstCode;
 
   // The clear code opens the data; it never needs a wider code.
   let acc = clearCode;
@@ -58,10 +57,13 @@ export function lzwEncode(indices, minCodeSize) {
   if (prefix >= alphabet) throw badIndex(prefix, 0, alphabet);
   for (let p = 1; p < length; p++) {
     const c = indices[p];
-    if (c >= alphabet) throw badIndex(c, p, alphabet);
+    if (c >= alphabet) {
+      for (let k = next - firstCode - 1; k >= 0; k--) dict[filled[k]] = 0; // the next frame finds the table empty
+      throw badIndex(c, p, alphabet);
+    }
     const slot = prefix * alphabet + c;
     const entry = dict[slot];
-    if (entry >>> GEN_SHIFT === stamp) { prefix = entry & CODE_MASK; continue; }
+    if (entry !== 0) { prefix = entry; continue; }
 
     // Send the longest known string; widen once the table has outgrown the
     // width (the decoder widens at the same point).
@@ -75,7 +77,7 @@ export function lzwEncode(indices, minCodeSize) {
     }
     if (next > maxCode && nBits < MAX_BITS) { nBits++; maxCode = nBits === MAX_BITS ? MAX_CODES : (1 << nBits) - 1; }
     prefix = c;
-    if (next < MAX_CODES) { dict[slot] = (stamp << GEN_SHIFT) | next++; continue; }
+    if (next < MAX_CODES) { filled[next - firstCode] = slot; dict[slot] = next++; continue; }
 
     // Table full: a clear code at the current width, then a fresh table.
     acc |= clearCode << accBits;
@@ -86,11 +88,10 @@ export function lzwEncode(indices, minCodeSize) {
       accBits -= 8;
       if (pos - blockStart === 256) { buf[blockStart] = 255; blockStart = pos++; }
     }
-    next = clearCode + 2;
+    for (let k = next - firstCode - 1; k >= 0; k--) dict[filled[k]] = 0;
+    next = firstCode;
     nBits = firstBits;
     maxCode = (1 << nBits) - 1;
-    if (++generation > MAX_GENERATION) { dict.fill(0); generation = 1; }
-    stamp = generation;
   }
 
   // The last string (when there were pixels), then the end code.
@@ -114,6 +115,8 @@ export function lzwEncode(indices, minCodeSize) {
   if (lastBlock > 0) buf[blockStart] = lastBlock;
   else pos = blockStart; // no data after the last full block: the terminator takes its place
   buf[pos++] = 0;
+  // The next frame finds the table empty.
+  for (let k = next - firstCode - 1; k >= 0; k--) dict[filled[k]] = 0;
   return buf.slice(0, pos);
 }
 
