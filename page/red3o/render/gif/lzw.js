@@ -61,7 +61,7 @@ export function lzwEncode(indices, minCodeSize) {
       for (let k = next - firstCode - 1; k >= 0; k--) dict[filled[k]] = 0; // the next frame finds the table empty
       throw badIndex(c, p, alphabet);
     }
-    const slot = prefix * alphabet + c;
+    const slot = (prefix << minCodeSize) | c;
     const entry = dict[slot];
     if (entry !== 0) { prefix = entry; continue; }
 
