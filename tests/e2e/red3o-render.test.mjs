@@ -225,6 +225,29 @@ test('a new render reuses the same workers and revokes the previous GIF’s obje
   }));
   assert.doesNotMatch(state.lamp, /\b(busy|ok)\b/);
   assert.ok(state.stopHidden && state.renderFree);
+
+  // A job whose worker fails gives none of its workers back; the next job starts fresh ones and succeeds.
+  await page.evaluate(() => { window.QuillGif = window.savedGif; });
+  const afterFailure = await page.evaluate(async () => {
+    const { GifEncoder, pool } = window.QuillGif;
+    const broken = new GifEncoder({ width: 2, height: 2, delayCs: 10, palette: [[0, 0, 0], [255, 255, 255]] });
+    broken.workers[0].worker.postMessage({ type: 'frame', index: 0, rgba: new ArrayBuffer(3) });
+    broken.addFrame(new Uint8ClampedArray(16));
+    const failure = await broken.finish().then(() => null, (err) => err.message);
+    const idleAfterFailure = pool.idleCount;
+    const started = pool.started;
+    const next = new GifEncoder({ width: 2, height: 2, delayCs: 10, palette: [[0, 0, 0], [255, 255, 255]] });
+    next.addFrame(new Uint8ClampedArray(16).fill(255));
+    const blob = await next.finish();
+    return { failure, idleAfterFailure, startedByNext: pool.started - started, type: blob.type, idle: pool.idleCount, size: blob.size };
+  });
+  assert.match(afterFailure.failure, /GIF encoder: frame 1:/);
+  assert.equal(afterFailure.idleAfterFailure, 0, 'the failed job’s workers are ended, not pooled');
+  assert.ok(afterFailure.startedByNext > 0, 'the next job starts workers in their place');
+  assert.equal(afterFailure.type, 'image/gif');
+  const deadline = Date.now() + 5000;
+  while (page.workers().length !== afterFailure.idle && Date.now() < deadline) await page.waitForTimeout(50);
+  assert.equal(page.workers().length, afterFailure.idle, 'only the pool’s idle workers run');
   await page.close();
 });
 
