@@ -26,8 +26,8 @@ function yieldToPage() {
 
 /**
  * Starts the encoder's workers once the page is idle after start-up, so that
- * the first render, not only later ones, finds them started and their script
- * parsed. They cost little while they wait (an idle thread each), and a page
+ * the first render, not only later ones, finds them started, their script
+ * parsed and their pixel loops compiled (each runs a small warm-up frame). They cost little while they wait (an idle thread each), and a page
  * that has just started is the moment when nothing else wants the cores.
  */
 function warmEncoderWhenIdle() {

@@ -58,14 +58,20 @@ export class WorkerPool {
   }
 
   /**
-   * Starts `count` workers ahead of the first job so that it finds them ready.
+   * Starts `count` workers ahead of the first job so that it finds them ready;
+   * each encodes a small warm-up frame meanwhile, so the job's first frames do
+   * not run in the interpreter.
    * Once the pool has started any worker it does nothing: a job already has
    * them, or has ended them on purpose.
    */
   warm(count) {
     if (this.closed || this.started > 0) return;
     const missing = Math.min(count, this.maxIdle) - this.idle.length;
-    for (let i = 0; i < missing; i++) this._park(this._start());
+    for (let i = 0; i < missing; i++) {
+      const worker = this._start();
+      worker.postMessage({ type: 'warm' });
+      this._park(worker);
+    }
   }
 
   get idleCount() {
