@@ -4,9 +4,10 @@
 
 import { applyStage, stagePalette } from '../../../stage/stage.js';
 import { ColourIndex } from './colour-index.js';
-import { indexWithPalette, indexOwnColours, MAX_COLOURS } from './index-frame.js';
-import { encodeFrameChunk } from './frame-chunk.js';
-import { gifHeader } from './gif-file.js';
+import { indexOwnColours, MAX_COLOURS } from './index-frame.js';
+import { encodeFrameChunk, lzwCodeSize } from './frame-chunk.js';
+import { lzwEncodeWithPalette } from './palette-lzw.js';
+import { gifHeader, tableBits } from './gif-file.js';
 
 /**
  * @typedef {object} GifPlan
@@ -81,11 +82,16 @@ export function encodeFrame(rgba, plan, table = plan.globalColours ? globalLooku
   const source = plan.matte ? layOnMatte(rgba, plan.matte) : rgba;
   const data = plan.stage ? applyStage({ width, height, data: toClamped(source) }, plan.stage).data : source;
   if (plan.matte) fillUncovered(data, rgba, plan.matte);
-  const frame = table
-    ? indexWithPalette(data, table, plan.transparentIndex)
-    : indexOwnColours(data, plan.transparent);
-  const bytes = encodeFrameChunk(frame, { width, height, delayCs: plan.delayCs, globalSize: plan.globalColours ? plan.globalColours.length : 0 });
-  return { bytes, method: frame.method, colours: (frame.colours || plan.globalColours).length, strays: frame.strays };
+  const chunk = { width, height, delayCs: plan.delayCs, globalSize: plan.globalColours ? plan.globalColours.length : 0 };
+  if (table) {
+    // The known table's path looks colours up inside the LZW loop: one pass, no index array.
+    const { lzw, strays } = lzwEncodeWithPalette(data, table, plan.transparentIndex, lzwCodeSize(tableBits(chunk.globalSize)));
+    const bytes = encodeFrameChunk({ lzw, colours: null, transparentIndex: plan.transparentIndex }, chunk);
+    return { bytes, method: 'palette', colours: plan.globalColours.length, strays };
+  }
+  const frame = indexOwnColours(data, plan.transparent);
+  const bytes = encodeFrameChunk(frame, chunk);
+  return { bytes, method: frame.method, colours: frame.colours.length, strays: frame.strays };
 }
 
 /** The lookup for a plan's global table; the transparent slot is left out so no pixel maps onto it by colour. */

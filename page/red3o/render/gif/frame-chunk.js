@@ -9,8 +9,12 @@ import { lzwEncode } from './lzw.js';
 const KEEP = 1;
 const RESTORE_BACKGROUND = 2;
 
+/** The smallest LZW code size that holds every index keeps two-colour frames small. */
+export const lzwCodeSize = (tableBitCount) => Math.max(2, tableBitCount);
+
 /**
- * @param {import('./index-frame.js').IndexedFrame} frame
+ * @param {import('./index-frame.js').IndexedFrame | {lzw: Uint8Array, colours: null, transparentIndex: number}} frame
+ *   indices to compress, or the frame's LZW data already compressed (for a frame of `lzwCodeSize(tableBits(globalSize))`)
  * @param {object} o
  * @param {number} o.width
  * @param {number} o.height
@@ -21,10 +25,12 @@ const RESTORE_BACKGROUND = 2;
 export function encodeFrameChunk(frame, { width, height, delayCs, globalSize }) {
   const table = frame.colours;
   if (!table && !(globalSize >= 1)) throw new Error('gif: frame has no colour table and the file has no global one');
-  if (frame.indices.length !== width * height) throw new RangeError(`gif: ${frame.indices.length} indices for a ${width} × ${height} frame`);
   const bits = tableBits(table ? table.length : globalSize);
-  // The smallest LZW code size that holds every index keeps two-colour frames small.
-  const data = lzwEncode(frame.indices, Math.max(2, bits));
+  let data = frame.lzw;
+  if (!data) {
+    if (frame.indices.length !== width * height) throw new RangeError(`gif: ${frame.indices.length} indices for a ${width} × ${height} frame`);
+    data = lzwEncode(frame.indices, lzwCodeSize(bits));
+  }
 
   const transparent = frame.transparentIndex >= 0;
   const head = [];

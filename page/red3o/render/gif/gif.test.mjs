@@ -263,6 +263,59 @@ describe('indexing against a known palette', () => {
   }
 });
 
+describe('one-pass lookup and LZW for a known palette', () => {
+  /** The two-pass reference: indices first, then LZW over them. */
+  function twoPass(rgba, plan, table) {
+    const frame = indexWithPalette(rgba, table, plan.transparentIndex);
+    const bytes = encodeFrameChunk(frame, { width: plan.width, height: plan.height, delayCs: plan.delayCs, globalSize: plan.globalColours.length });
+    return { bytes, strays: frame.strays };
+  }
+
+  const staged = (stage, w, h, k, options) => applyStage({ width: w, height: h, data: shadedFrame(w, h, k, options) }, stage).data;
+  const rgb216 = { ...STAGE_DEFAULTS, palette: 'rgb', levels: 6, dither: 'bayer8' };
+  const manyColours = Array.from({ length: 200 }, (_, i) => [(i * 37) & 255, (i * 91) & 255, i]);
+  const cases = [
+    { name: 'default stage, 480×480', w: 480, h: 480, palette: stagePalette(STAGE_DEFAULTS), frame: () => staged(STAGE_DEFAULTS, 480, 480, 1) },
+    { name: 'default stage, transparent background', w: 96, h: 64, transparent: true, palette: stagePalette(STAGE_DEFAULTS),
+      frame: () => staged(STAGE_DEFAULTS, 96, 64, 2, { transparentBg: true }) },
+    { name: '216 colours through table resets', w: 200, h: 160, palette: stagePalette(rgb216), frame: () => staged(rgb216, 200, 160, 0.4) },
+    { name: 'strays and transparent pixels of any RGB', w: 100, h: 50, transparent: true, palette: manyColours, frame: () => strayFrame(manyColours, 5000) },
+    { name: 'strays in an opaque file', w: 100, h: 50, palette: manyColours, frame: () => strayFrame(manyColours, 5000) },
+    { name: 'one stray pixel', w: 1, h: 1, palette: [[0, 0, 0], [255, 255, 255]], frame: () => Uint8ClampedArray.of(200, 200, 200, 255) },
+  ];
+  for (const c of cases) {
+    test(`the bytes and stray count are those of indexing then compressing (${c.name})`, () => {
+      const plan = planGif({ width: c.w, height: c.h, delayCs: 4, transparent: !!c.transparent, palette: c.palette });
+      const table = globalLookup(plan);
+      const rgba = c.frame();
+      const expected = twoPass(rgba, plan, table);
+      // Twice, so the second run meets the string table and word cache the first left behind;
+      // then from an unaligned copy, which cannot be read as words in place.
+      const unaligned = new Uint8ClampedArray(rgba.length + 1).subarray(1);
+      unaligned.set(rgba);
+      for (const input of [rgba, rgba, unaligned]) {
+        const got = encodeFrame(input, plan, table);
+        assert.equal(got.method, 'palette');
+        assert.equal(got.strays, expected.strays);
+        assert.deepEqual(got.bytes, expected.bytes);
+      }
+      if (c.name.includes('stray')) assert.ok(expected.strays > 0);
+    });
+  }
+
+  function strayFrame(palette, pixels) {
+    const data = new Uint8ClampedArray(pixels * 4);
+    let seed = 11;
+    const rand = (n) => { seed = (Math.imul(seed, 1103515245) + 12345) >>> 0; return (seed >>> 8) % n; };
+    for (let p = 0; p < pixels; p++) {
+      const kind = rand(10), j = p * 4;
+      if (kind === 0) data.set([rand(256), rand(256), rand(256), rand(256)], j);
+      else { data.set(palette[rand(palette.length)], j); data[j + 3] = 128 + rand(128); }
+    }
+    return data;
+  }
+});
+
 describe('file structure and bad input', () => {
   test('colour table sizes', () => {
     for (const [n, bits] of [[1, 1], [2, 1], [3, 2], [4, 2], [5, 3], [16, 4], [17, 5], [216, 8], [256, 8]]) assert.equal(tableBits(n), bits, `${n} colours`);

@@ -34,6 +34,8 @@ export const MAX_COLOURS = 256;
  * Indexes a frame against a table known in advance (the stage's palette),
  * writing that table exactly. A pixel that is not in it (none is, after the
  * stage) takes its nearest colour rather than failing the whole render.
+ * Frames on their way into a file take the same lookup inside the LZW loop
+ * (palette-lzw.js); this form is for when the indices themselves are wanted.
  * @param {Uint8Array|Uint8ClampedArray} data RGBA
  * @param {ColourIndex} table
  * @param {number} transparentIndex -1 when the GIF has no transparency
@@ -47,10 +49,8 @@ export function indexWithPalette(data, table, transparentIndex) {
   // dithered frame alternates between a few colours, so nearly every pixel is
   // answered by one load and one compare that always agrees, which keeps the
   // loop free of the branch mispredictions a dither pattern would cause.
-  const words = data.byteOffset % 4 === 0 ? new Uint32Array(data.buffer, data.byteOffset, pixels) : new Uint32Array(data.slice().buffer);
-  const keys = WORD_KEYS;
-  const values = WORD_INDICES;
-  keys.set(EMPTY_KEYS);
+  const words = pixelWords(data);
+  const { keys, values } = clearedWordCache();
   let strays = 0;
   for (let p = 0; p < pixels; p++) {
     const word = words[p] | 0;
@@ -78,7 +78,7 @@ export function indexWithPalette(data, table, transparentIndex) {
 }
 
 const WORD_HASH_BITS = 10;
-const WORD_HASH_SHIFT = 32 - WORD_HASH_BITS;
+export const WORD_HASH_SHIFT = 32 - WORD_HASH_BITS;
 const WORD_KEYS = new Int32Array(1 << WORD_HASH_BITS);
 const WORD_INDICES = new Uint8Array(1 << WORD_HASH_BITS);
 const wordSlot = (word) => Math.imul(word, 0x9e3779b1) >>> WORD_HASH_SHIFT;
@@ -86,6 +86,21 @@ const wordSlot = (word) => Math.imul(word, 0x9e3779b1) >>> WORD_HASH_SHIFT;
 // match a slot that was not filled for it.
 const EMPTY_KEYS = new Int32Array(1 << WORD_HASH_BITS).fill(1);
 for (let other = 2; wordSlot(1) === wordSlot(EMPTY_KEYS[wordSlot(1)]); other++) EMPTY_KEYS[wordSlot(1)] = other;
+
+/**
+ * The pixel-word cache, emptied: slot `Math.imul(word, 0x9e3779b1) >>> WORD_HASH_SHIFT`
+ * remembers one whole RGBA word and its index. Shared by every frame in this worker.
+ */
+export function clearedWordCache() {
+  WORD_KEYS.set(EMPTY_KEYS);
+  return { keys: WORD_KEYS, values: WORD_INDICES };
+}
+
+/** RGBA bytes as one word per pixel, without a copy when the bytes are aligned. */
+export function pixelWords(data) {
+  const pixels = data.length >> 2;
+  return data.byteOffset % 4 === 0 ? new Uint32Array(data.buffer, data.byteOffset, pixels) : new Uint32Array(data.slice().buffer);
+}
 
 /**
  * Indexes a frame with a colour table of its own: its exact colours when they
@@ -172,7 +187,7 @@ function padTable(colours) {
   return colours;
 }
 
-function nearestIndex(colours, r, g, b) {
+export function nearestIndex(colours, r, g, b) {
   let best = 0;
   let bestDistance = Infinity;
   for (let i = 0; i < colours.length; i++) {

@@ -33,12 +33,7 @@ export function lzwEncode(indices, minCodeSize) {
   const endCode = alphabet + 1;
   const length = indices.length;
 
-  if (table.length < MAX_CODES * alphabet) table = new Uint16Array(MAX_CODES * alphabet);
-  // Worst case: a 12-bit code per pixel, plus clear codes, block lengths and the frame.
-  const capacity = 16 + Math.ceil(length * 1.6) + 2 * Math.ceil(length / 200);
-  if (out.length < capacity) out = new Uint8Array(capacity);
-  const dict = table;
-  const buf = out;
+  const { dict, buf } = lzwScratch(alphabet, length);
 
   let pos = 0;
   buf[pos++] = minCodeSize;
@@ -118,6 +113,20 @@ export function lzwEncode(indices, minCodeSize) {
   // The next frame finds the table empty.
   for (let k = next - firstCode - 1; k >= 0; k--) dict[filled[k]] = 0;
   return buf.slice(0, pos);
+}
+
+/**
+ * The string table (empty) and an output buffer large enough for a frame of
+ * `length` pixels, shared by every encoder in this worker so that frames after
+ * the first allocate nothing. The table must be left empty again after use.
+ * @returns {{dict: Uint16Array, buf: Uint8Array, filled: Int32Array}}
+ */
+export function lzwScratch(alphabet, length) {
+  if (table.length < MAX_CODES * alphabet) table = new Uint16Array(MAX_CODES * alphabet);
+  // Worst case: a 12-bit code per pixel, plus clear codes, block lengths and the frame.
+  const capacity = 16 + Math.ceil(length * 1.6) + 2 * Math.ceil(length / 200);
+  if (out.length < capacity) out = new Uint8Array(capacity);
+  return { dict: table, buf: out, filled };
 }
 
 function badIndex(value, pixel, alphabet) {
