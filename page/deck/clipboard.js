@@ -17,12 +17,20 @@ function copyThroughScratchField(text) {
   return ok;
 }
 
+// A write the browser neither grants nor refuses (a page without focus can leave it pending)
+// must not leave the player without an answer: after this long the copy command takes over,
+// still inside the click's user activation.
+const ASYNC_CLIPBOARD_WAIT_MS = 1000;
+
 /** Resolves true when the text reached the clipboard. */
 export async function copyText(text) {
   try {
     if (navigator.clipboard && navigator.clipboard.writeText) {
-      await navigator.clipboard.writeText(text);
-      return true;
+      let timer = 0;
+      const gaveUp = new Promise((resolve) => { timer = setTimeout(() => resolve('pending'), ASYNC_CLIPBOARD_WAIT_MS); });
+      const outcome = await Promise.race([navigator.clipboard.writeText(text).then(() => 'written'), gaveUp]);
+      clearTimeout(timer);
+      if (outcome === 'written') return true;
     }
   } catch { /* fall through to the copy command */ }
   return copyThroughScratchField(text);
