@@ -20,7 +20,7 @@ run: page host
 	@./build/quillmor
 
 test-page: page
-	@node --test --test-reporter=spec $$(find page tools tests/e2e -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
+	@node --test $$(find page tools tests/e2e -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
 
 test: test-host test-page
 
