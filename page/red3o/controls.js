@@ -1,7 +1,7 @@
 // Reads the RED3O page's controls into one plain settings object. The page's controls are
 // the only store of these values: every reader (live view, render job, sources) asks here
 // at the moment it needs them, so nothing can drift out of step with what the user sees.
-import { outputSize } from './output-size.js';
+import { outputSize, sanitizeOutput } from './output-size.js';
 
 const $ = (id) => document.getElementById(id);
 const num = (id) => Number($(id).value);
@@ -24,9 +24,27 @@ const checked = (id) => $(id).checked;
  * @property {'rgb'|'gray'|'duo'} palette  RED3O's own palette choice (`gifPalette`)
  */
 
+/**
+ * The OUTPUT selects' values, each one outside its list put back to its default on the
+ * control too, so the box shows what a render will use.
+ */
+function readOutput() {
+  const raw = { aspect: $('aspect').value, basesize: $('basesize').value, framecount: $('framecount').value };
+  const clean = sanitizeOutput(raw);
+  for (const id of Object.keys(clean)) {
+    if (raw[id] === String(clean[id])) continue;
+    const el = $(id);
+    el.value = String(clean[id]);
+    // The custom select redraws on change; nothing else listens for a value it already holds.
+    el.dispatchEvent(new Event('change', { bubbles: true }));
+  }
+  return clean;
+}
+
 /** @returns {Red3oSettings} */
 export function readSettings() {
   const src = document.querySelector('input[name="src"]:checked');
+  const output = readOutput();
   return {
     source: src ? src.value : 'model',
     text: $('text').value,
@@ -49,9 +67,9 @@ export function readSettings() {
     flatShade: checked('flatShade'),
     lowres: checked('lowres'),
     speed: num('speed'),
-    aspect: $('aspect').value,
-    basesize: num('basesize'),
-    framecount: num('framecount'),
+    aspect: output.aspect,
+    basesize: output.basesize,
+    framecount: output.framecount,
     palette: $('gifPalette') ? $('gifPalette').value : 'duo',
   };
 }

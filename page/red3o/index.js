@@ -24,8 +24,8 @@ function showSourceBlock() {
 }
 
 function refreshCrop() {
-  const aspect = $('aspect').value;
-  $('gifVpLabel').textContent = cropLabel(aspect, Number($('basesize').value));
+  const { aspect, basesize } = readSettings();
+  $('gifVpLabel').textContent = cropLabel(aspect, basesize);
   drawCropGuide($('overlay'), aspect);
 }
 

@@ -15,6 +15,27 @@ export const ASPECTS = Object.freeze({
   '9x16': [9, 16],
 });
 
+/** The OUTPUT box's lists, each with its default (the value a job falls back to). */
+export const BASE_SIZES = Object.freeze([240, 320, 480]);
+export const FRAME_COUNTS = Object.freeze([24, 36, 48]);
+export const OUTPUT_DEFAULTS = Object.freeze({ aspect: '1x1', basesize: 480, framecount: 24 });
+
+/**
+ * The OUTPUT values a job can use: each one that is not in its list (a select left without a
+ * choice reads "", a restored or scripted value may be anything) becomes its default.
+ * @param {{aspect: unknown, basesize: unknown, framecount: unknown}} raw
+ * @returns {{aspect: string, basesize: number, framecount: number}}
+ */
+export function sanitizeOutput({ aspect, basesize, framecount }) {
+  const base = Number(basesize);
+  const frames = Number(framecount);
+  return {
+    aspect: Object.hasOwn(ASPECTS, aspect) ? aspect : OUTPUT_DEFAULTS.aspect,
+    basesize: typeof basesize !== 'boolean' && BASE_SIZES.includes(base) ? base : OUTPUT_DEFAULTS.basesize,
+    framecount: typeof framecount !== 'boolean' && FRAME_COUNTS.includes(frames) ? frames : OUTPUT_DEFAULTS.framecount,
+  };
+}
+
 export const MASTER_WIDTH = 480;
 export const MASTER_HEIGHT = 270;
 

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { outputSize, cropRect, cropLabel, ASPECTS } from './output-size.js';
+import { outputSize, cropRect, cropLabel, sanitizeOutput, ASPECTS } from './output-size.js';
 
 test('output size: the longer side takes the base size', () => {
   const cases = [
@@ -20,4 +20,20 @@ test('crop: every aspect keeps the full master height, centred, with its own rat
   }
   assert.deepEqual(cropRect('16x9', 480, 270), { x: 0, y: 0, width: 480, height: 270 });
   assert.equal(cropLabel('9x16', 480), 'CROP 9:16 · 270×480');
+});
+
+test('output values outside their lists fall back to the defaults, listed ones pass', () => {
+  const cases = [
+    // [aspect, basesize, framecount] as read → as used
+    [['9x16', '240', '48'], { aspect: '9x16', basesize: 240, framecount: 48 }],
+    [['', '', ''], { aspect: '1x1', basesize: 480, framecount: 24 }],
+    [['2x1', '0', '25'], { aspect: '1x1', basesize: 480, framecount: 24 }],
+    [['toString', '-480', '24.5'], { aspect: '1x1', basesize: 480, framecount: 24 }],
+    [[undefined, 'NaN', 'Infinity'], { aspect: '1x1', basesize: 480, framecount: 24 }],
+    [['4x3', 320, 36], { aspect: '4x3', basesize: 320, framecount: 36 }],
+    [['3x4', ' 320 ', true], { aspect: '3x4', basesize: 320, framecount: 24 }],
+  ];
+  for (const [[aspect, basesize, framecount], want] of cases) {
+    assert.deepEqual(sanitizeOutput({ aspect, basesize, framecount }), want, JSON.stringify([aspect, basesize, framecount]));
+  }
 });

@@ -270,3 +270,28 @@ test('Full RGB at 16 levels (no fixed palette fits a GIF table): each frame gets
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('OUTPUT values outside their lists fall back to 480 and 24 frames, on the controls and in the job', async () => {
+  const page = await freshPage();
+  // A select that holds no listed choice: an unknown value leaves it with none (""), an
+  // option added by script holds one the job has no size for.
+  await page.evaluate(() => {
+    const base = document.getElementById('basesize');
+    base.append(new Option('0', '0'));
+    base.value = '0';
+    document.getElementById('framecount').value = '25';
+    document.getElementById('aspect').value = 'wide';
+  });
+  await page.click('#renderBtn');
+  await page.waitForFunction(() => /^RENDERING \d+\/24 · 480×480$/.test(document.getElementById('gifReadout').textContent), null, { timeout: 60000 });
+  const shown = await page.evaluate(() => ['aspect', 'basesize', 'framecount'].map((id) => {
+    const el = document.getElementById(id);
+    return [el.value, el.nextElementSibling.querySelector('.qmsel-val').textContent];
+  }));
+  assert.deepEqual(shown, [['1x1', '1:1'], ['480', '480'], ['24', '24 fr']]);
+  assert.equal(await page.textContent('#gifVpLabel'), 'CROP 1:1 · 480×480');
+  await page.click('#stopBtn');
+  assert.equal(await waitForEnd(page), 'STOPPED');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
