@@ -1,5 +1,7 @@
 // The five MATERIAL choices as five distinct shading models:
-//   matte   — Lambert: diffuse only, no highlight;
+//   matte   — diffuse only, no highlight: Phong with a black specular term, which lights the
+//             same as Lambert but per pixel, and (unlike this three revision's Lambert) takes
+//             flatShading;
 //   metal   — physically based, fully metallic, reflecting the studio environment;
 //   glass   — see-through Phong with a hard highlight and a reflection of the studio;
 //   plastic — Phong with a white, fairly sharp highlight;
@@ -68,7 +70,7 @@ export function makeMaterial(kind, { color, flat, vertexColors = false, wirefram
   const common = { color: new THREE.Color(color), flatShading: flat, vertexColors, wireframe, side: THREE.DoubleSide };
   switch (kind) {
     case 'matte':
-      return new THREE.MeshLambertMaterial(common);
+      return new THREE.MeshPhongMaterial({ ...common, specular: 0x000000, shininess: 0 });
     case 'metal':
       return new THREE.MeshStandardMaterial({ ...common, metalness: 1, roughness: 0.32, envMap: studioEnvironment(), envMapIntensity: 1.25 });
     case 'glass':

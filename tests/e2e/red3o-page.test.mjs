@@ -253,3 +253,31 @@ test('output frames: BG Transp gives alpha 0 around the object, Solid is opaque,
   assert.deepEqual(r.settings, [480, 480, 24, 'duo', '#2e3fcf', '#f5a623', false, 'bayer8', 2]);
   await page.close();
 });
+
+test('FLAT-SHADE shows hard facets with every MATERIAL, and no material draws a warning', async () => {
+  const page = await freshPage();
+  const warnings = [];
+  page.on('console', (msg) => { if (msg.type() === 'warning' || msg.type() === 'error') warnings.push(msg.text()); });
+  const r = await page.evaluate(() => {
+    const $ = (id) => document.getElementById(id);
+    // The knot's smooth normals make shading vary inside every facet, so flat and smooth differ everywhere.
+    $('demoModel').value = 'knot';
+    const frame = () => window.QUILL.red3o.renderFrame({ width: 96, height: 96, angle: 0.5 });
+    const diff = (a, b) => { let n = 0; for (let i = 0; i < a.data.length; i += 4) if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) n++; return n; };
+    const out = {};
+    for (const kind of ['matte', 'metal', 'glass', 'plastic', 'neon']) {
+      $('material').value = kind;
+      $('flatShade').checked = true;
+      const flat = frame();
+      const flatType = window.QUILL.red3o.stats().materialType;
+      $('flatShade').checked = false;
+      out[kind] = { changed: diff(flat, frame()), type: flatType };
+    }
+    return out;
+  });
+  for (const [kind, { changed }] of Object.entries(r)) assert.ok(changed > 100, `${kind}: FLAT-SHADE changes ${changed} pixels`);
+  assert.equal(r.matte.type, 'MeshPhongMaterial');
+  assert.deepEqual(warnings, []);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
