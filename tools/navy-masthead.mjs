@@ -15,27 +15,32 @@ export const ROWS = 16;
 /** Width over height of one glyph cell (0.6em by 1.7em). */
 export const CELL_ASPECT = 0.6 / 1.7;
 
-// A 5 × 7 face with one-pixel strokes, just the letters the masthead needs.
-const GLYPHS = {
+// Two small faces with one-pixel strokes, just the letters the masthead needs. Their heights
+// are picked so that, at the scale that makes each word the grid's width, one glyph pixel comes
+// out one row tall: 7 rows for "U.E.S." (5-wide letters), 8 for "NAVY" (6-wide letters), and with
+// the blank row between them the grid's 16.
+const FACE_7 = {
   U: ['#...#', '#...#', '#...#', '#...#', '#...#', '#...#', '.###.'],
   E: ['#####', '#....', '#....', '####.', '#....', '#....', '#####'],
   S: ['.####', '#....', '#....', '.###.', '....#', '....#', '####.'],
-  N: ['#...#', '##..#', '#.#.#', '#.#.#', '#..##', '#...#', '#...#'],
-  A: ['.###.', '#...#', '#...#', '#####', '#...#', '#...#', '#...#'],
-  V: ['#...#', '#...#', '#...#', '#...#', '#...#', '.#.#.', '..#..'],
-  Y: ['#...#', '#...#', '.#.#.', '..#..', '..#..', '..#..', '..#..'],
   '.': ['..', '..', '..', '..', '..', '##', '##'],
 };
-const GLYPH_ROWS = 7;
+const FACE_8 = {
+  N: ['#....#', '##...#', '#.#..#', '#.#..#', '#..#.#', '#..#.#', '#...##', '#....#'],
+  A: ['..##..', '.#..#.', '#....#', '#....#', '######', '#....#', '#....#', '#....#'],
+  V: ['#....#', '#....#', '#....#', '#....#', '.#..#.', '.#..#.', '..##..', '..##..'],
+  Y: ['#....#', '#....#', '.#..#.', '..##..', '..##..', '..##..', '..##..', '..##..'],
+};
 const GAP = 1; // blank glyph pixels between letters
 
-/** Lays a word out as rows of '#' / '.' glyph pixels. */
-export function wordBitmap(word) {
-  const rows = Array.from({ length: GLYPH_ROWS }, () => '');
+/** Lays a word out in `face` as rows of '#' / '.' glyph pixels. */
+export function wordBitmap(word, face) {
+  const height = Object.values(face)[0].length;
+  const rows = Array.from({ length: height }, () => '');
   Array.from(word).forEach((ch, i) => {
-    const glyph = GLYPHS[ch];
+    const glyph = face[ch];
     if (!glyph) throw new Error(`navy-masthead: no glyph for ${JSON.stringify(ch)}`);
-    for (let r = 0; r < GLYPH_ROWS; r++) rows[r] += (i ? '.'.repeat(GAP) : '') + glyph[r];
+    for (let r = 0; r < height; r++) rows[r] += (i ? '.'.repeat(GAP) : '') + glyph[r];
   });
   return rows;
 }
@@ -49,13 +54,14 @@ const SAMPLES = 6;
  * keeps it square on screen; the row count is that height rounded. Each cell takes the ink its
  * share of the glyph pixels covers (sampled on a SAMPLES × SAMPLES grid).
  */
-export function drawWord(word, cols) {
-  const bitmap = wordBitmap(word);
+export function drawWord(word, face, cols) {
+  const bitmap = wordBitmap(word, face);
+  const glyphRows = bitmap.length;
   const width = bitmap[0].length;
   const sx = cols / width; // cells per glyph pixel, across
   const sy = sx * CELL_ASPECT; // rows per glyph pixel, down
-  const rows = Math.round(GLYPH_ROWS * sy);
-  const ry = rows / GLYPH_ROWS; // the rounded row pitch actually used
+  const rows = Math.round(glyphRows * sy);
+  const ry = rows / glyphRows; // the rounded row pitch actually used
   const lines = [];
   for (let r = 0; r < rows; r++) {
     let line = '';
@@ -78,8 +84,8 @@ export function drawWord(word, cols) {
 
 /** The whole masthead: the two words, each the grid's width, a blank row between, padded to ROWS. */
 export function drawMasthead() {
-  const top = drawWord('U.E.S.', COLS);
-  const bottom = drawWord('NAVY', COLS);
+  const top = drawWord('U.E.S.', FACE_7, COLS);
+  const bottom = drawWord('NAVY', FACE_8, COLS);
   const lines = [...top, ''.padEnd(COLS), ...bottom];
   if (lines.length > ROWS) throw new Error(`navy-masthead: ${lines.length} rows, the grid holds ${ROWS}`);
   while (lines.length < ROWS) lines.push(''.padEnd(COLS));

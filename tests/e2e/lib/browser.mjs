@@ -30,6 +30,9 @@ export async function openPage(browser, { width = 1600, height = 900, url = PAGE
   const context = await browser.newContext({ viewport: { width, height }, permissions });
   await context.route(/^https?:\/\//, (route) => route.abort());
   const page = await context.newPage();
+  // The page carries several MB of libraries and media; on a machine shared by many jobs its
+  // first load can take well over the default 30 s.
+  page.setDefaultNavigationTimeout(120000);
   page.errors = [];
   page.on('pageerror', (err) => page.errors.push(err));
   await page.goto(url);
