@@ -89,7 +89,7 @@ test('one view at a time covers the CRT while the deck keeps printing; the clock
   assert.ok(r.after.header.length > 0);
   // Never cut short; and the stall is absorbed by the clock instead of being added on top.
   assert.ok(r.elapsed >= r.nominal - 20, `ended after ${r.elapsed} ms of a nominal ${r.nominal}`);
-  assert.ok(r.elapsed < r.nominal + STALL_MS, `ended after ${r.elapsed} ms: the stall was added to ${r.nominal}`);
+  assert.ok(r.elapsed < r.nominal + 0.7 * STALL_MS, `ended after ${r.elapsed} ms: the stall was added to ${r.nominal}`);
   assert.deepEqual(page.errors, []);
 });
 
