@@ -1,11 +1,13 @@
 #include "host_main.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "bridge.hpp"
 #include "bridge_scripts.hpp"
+#include "compositing.hpp"
 #include "config.hpp"
 #include "embedded_assets.hpp"
 #include "launch_key.hpp"
@@ -59,6 +61,16 @@ int host_main(const HostOptions& options) {
         return kStartFailure;
     }
 
+    const auto probe_start = std::chrono::steady_clock::now();
+    CompositingFacts facts = platform->compositing_facts();
+    facts.option = options.compositing;
+    const CompositingChoice compositing = choose_compositing(facts);
+    const double probe_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - probe_start).count();
+    char took[48];
+    std::snprintf(took, sizeof took, "; decided in %.1f ms", probe_ms);
+    report(describe(compositing) + took);
+
     std::unique_ptr<platform::Window> window;
     try {
         window = platform->create_window(config.main_window, assets::window_icon_png());
@@ -92,6 +104,7 @@ int host_main(const HostOptions& options) {
         return outcome.reply_json();
     };
     setup.console_to_stdout = options.console_to_stdout;
+    setup.compositing = compositing.mode;
 
     try {
         window->create_web_view(setup);
@@ -103,6 +116,18 @@ int host_main(const HostOptions& options) {
 
     platform->run(*window);
     return 0;
+}
+
+bool parse_arguments(int argc, char** argv, HostOptions& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = compositing_option(argv[i]);
+        if (option.empty()) {
+            report(std::string("unknown argument ") + argv[i] + " (known: --gpu-compositing, --software-compositing)");
+            return false;
+        }
+        options.compositing = option;
+    }
+    return true;
 }
 
 }  // namespace quillmor

@@ -2,9 +2,13 @@
 #include "bench/probe.hpp"
 #include "host_main.hpp"
 
-int main() {
+#include <string>
+
+int main(int argc, char** argv) {
     quillmor::HostOptions options;
     options.console_to_stdout = true;
-    options.extra_document_start_script = kStartupProbe;
+    static const std::string probes = std::string(kStartupProbe) + kFpsProbe;
+    options.extra_document_start_script = probes.c_str();
+    if (!quillmor::parse_arguments(argc, argv, options)) return 2;
     return quillmor::host_main(options);
 }

@@ -22,3 +22,23 @@ inline constexpr const char* kStartupProbe = R"JS(
   });
 })();
 )JS";
+
+// Frame-rate probe: from the first frame on, every 4 s of requestAnimationFrame it prints the
+// window's frames per second and its worst frame in ms.
+inline constexpr const char* kFpsProbe = R"JS(
+(() => {
+  if (window.top !== window) return;
+  const WINDOW_MS = 4000;
+  let start = 0, last = 0, frames = 0, worst = 0;
+  const tick = (now) => {
+    if (!start) { start = last = now; }
+    else { frames++; worst = Math.max(worst, now - last); last = now; }
+    if (now - start >= WINDOW_MS) {
+      console.log('QBENCH fps ' + (frames * 1000 / (now - start)).toFixed(1) + ' ' + worst.toFixed(0) + ' ' + Date.now());
+      start = last = now; frames = 0; worst = 0;
+    }
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+})();
+)JS";

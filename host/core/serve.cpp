@@ -225,7 +225,7 @@ std::string store_key(std::string_view path) {
         }
         start = end + 1;
     }
-    if (key.empty()) key = "/";
+    if (key.empty()) key.push_back('/');
     return key;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "compositing.hpp"
 #include "config.hpp"
 #include "host_ops.hpp"
 #include "serve.hpp"
@@ -37,6 +38,7 @@ struct WebViewSetup {
     // is the reply, nothing means the message is never answered.
     std::function<std::optional<std::string>(const std::string& message)> on_message;
     bool console_to_stdout = false;
+    Compositing compositing = Compositing::Accelerated;
 };
 
 // The window's events (resized, moved, focus, drops, ...) reach the page's listeners through
@@ -55,6 +57,8 @@ public:
     virtual std::string os_name() const = 0;
     // Opens the display. Throws std::runtime_error naming the problem.
     virtual void init() = 0;
+    // What the machine's GPU looks like, for choose_compositing. Call after init().
+    virtual CompositingFacts compositing_facts() = 0;
     // Creates and shows the window. Throws std::runtime_error naming the problem.
     virtual std::unique_ptr<Window> create_window(const WindowSettings& window_settings, std::span<const std::uint8_t> icon_png) = 0;
     // Runs the event loop until the window is gone; SIGINT and SIGTERM close the window.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/gpu_probe.hpp"
 #include "platform/platform.hpp"
 
 namespace quillmor::platform {
@@ -108,6 +109,10 @@ public:
     void create_web_view(const WebViewSetup& setup) override {
         setup_ = setup;
         g_mkdir_with_parents(setup.data_dir.c_str(), 0700);
+        if (setup.compositing == Compositing::Software) {
+            const char* how = g_getenv("QUILLMOR_SOFTWARE_HOW");
+            if (!how || std::string(how) != "never") g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
+        }
         WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
             "base-data-directory", setup.data_dir.c_str(), "base-cache-directory", setup.cache_dir.c_str(), nullptr);
         context_ = webkit_web_context_new_with_website_data_manager(data);
@@ -140,6 +145,11 @@ public:
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, setup.console_to_stdout);
         webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
         webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+        if (setup.compositing == Compositing::Software) {
+            const char* how = g_getenv("QUILLMOR_SOFTWARE_HOW");
+            if (!how || std::string(how) != "dmabuf")
+                webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        }
 
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                              content_, "settings", settings, nullptr));
@@ -935,6 +945,8 @@ public:
         }
         initialised_ = true;
     }
+
+    CompositingFacts compositing_facts() override { return gtk::probe_gpu(); }
 
     std::unique_ptr<Window> create_window(const WindowSettings& window_settings, std::span<const std::uint8_t> icon_png) override {
         return std::make_unique<GtkWindowImpl>(window_settings, icon_png);

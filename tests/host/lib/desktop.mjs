@@ -81,7 +81,7 @@ export function tempHome() {
 }
 
 // Starts the host and collects what the test page reports on its console ("QTEST {json}").
-export function launchHost(bin, desktop, home, extraEnv = {}) {
+export function launchHost(bin, desktop, home, extraEnv = {}, args = []) {
   const env = {
     ...desktop.env,
     HOME: home,
@@ -90,7 +90,7 @@ export function launchHost(bin, desktop, home, extraEnv = {}) {
     XDG_CONFIG_HOME: join(home, 'config'),
     ...extraEnv,
   };
-  const proc = spawn(bin, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const proc = spawn(bin, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const reports = [];
   let stderr = '';
   let buffer = '';
