@@ -36,11 +36,12 @@ function launch(desktop, home, args, extraEnv) {
 // The first window that starts after `since` (ms epoch).
 const windowAfter = (run, since) => waitFor(() => run.fps.find((f) => f.at - 4000 >= since), { timeout: 180000, what: 'an fps window' });
 
+// What the host chooses here, beside forced acceleration (what it did before choosing) and
+// acceleration with WebKit's DMA-BUF renderer turned off (the other way out WebKit offers).
 const cases = [
-  ['gpu (accelerated)', ['--gpu-compositing'], {}],
-  ['software: policy NEVER', ['--software-compositing'], { QUILLMOR_SOFTWARE_HOW: 'never' }],
-  ['software: DMA-BUF off', ['--software-compositing'], { QUILLMOR_SOFTWARE_HOW: 'dmabuf' }],
-  ['software: both', ['--software-compositing'], {}],
+  ['chosen: ' + (process.env.QUILLMOR_COMPOSITING || 'auto'), [], {}],
+  ['accelerated', ['--gpu-compositing'], {}],
+  ['accelerated, DMA-BUF off', ['--gpu-compositing'], { WEBKIT_DISABLE_DMABUF_RENDERER: '1' }],
 ];
 
 const desktop = await startDesktop();

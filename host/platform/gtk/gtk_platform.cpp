@@ -109,10 +109,6 @@ public:
     void create_web_view(const WebViewSetup& setup) override {
         setup_ = setup;
         g_mkdir_with_parents(setup.data_dir.c_str(), 0700);
-        if (setup.compositing == Compositing::Software) {
-            const char* how = g_getenv("QUILLMOR_SOFTWARE_HOW");
-            if (!how || std::string(how) != "never") g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
-        }
         WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
             "base-data-directory", setup.data_dir.c_str(), "base-cache-directory", setup.cache_dir.c_str(), nullptr);
         context_ = webkit_web_context_new_with_website_data_manager(data);
@@ -145,11 +141,10 @@ public:
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, setup.console_to_stdout);
         webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
         webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-        if (setup.compositing == Compositing::Software) {
-            const char* how = g_getenv("QUILLMOR_SOFTWARE_HOW");
-            if (!how || std::string(how) != "dmabuf")
-                webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-        }
+        // Without accelerated compositing WebKit paints layers straight into the view's backing
+        // store: far cheaper than compositing them through a software GL.
+        if (setup.compositing == Compositing::Software)
+            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                              content_, "settings", settings, nullptr));
