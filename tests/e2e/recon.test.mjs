@@ -52,6 +52,11 @@ test('one view at a time covers the CRT while the deck keeps printing; the clock
     const recon = QUILL.recon;
     recon.timeScale = 0.5;
     const nominal = recon.length * recon.timeScale;
+    // When the page thread was last held up (by the stall below, or by a slow frame on a busy
+    // machine): the clock can only make up for holds that end before the nominal end.
+    const holds = [];
+    const watch = new PerformanceObserver((l) => l.getEntries().forEach((e) => holds.push([e.startTime, e.startTime + e.duration])));
+    watch.observe({ type: 'longtask' });
     // The page thread stops dead for a while early in the flood.
     setTimeout(() => { const end = performance.now() + stallMs; while (performance.now() < end); }, 400);
     const t0 = performance.now();
@@ -59,12 +64,15 @@ test('one view at a time covers the CRT while the deck keeps printing; the clock
     const joined = recon.play() === playing;
     await playing;
     const elapsed = performance.now() - t0;
+    watch.takeRecords().forEach((e) => holds.push([e.startTime, e.startTime + e.duration]));
+    watch.disconnect();
+    const heldUntil = Math.max(0, ...holds.filter(([start]) => start < t0 + nominal).map(([, end]) => end - t0));
     views.disconnect();
     lines.disconnect();
     // The prompt coming back shortens the output; the deck settles its scroll on the next frame.
     await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
     return {
-      ...trace, joined, elapsed, nominal,
+      ...trace, joined, elapsed, nominal, heldUntil,
       after: {
         layer: shown($('reconLayer')),
         booting: $('divura').classList.contains('booting'),
@@ -89,7 +97,8 @@ test('one view at a time covers the CRT while the deck keeps printing; the clock
   assert.ok(r.after.header.length > 0);
   // Never cut short; and the stall is absorbed by the clock instead of being added on top.
   assert.ok(r.elapsed >= r.nominal - 20, `ended after ${r.elapsed} ms of a nominal ${r.nominal}`);
-  assert.ok(r.elapsed < r.nominal + 0.7 * STALL_MS, `ended after ${r.elapsed} ms: the stall was added to ${r.nominal}`);
+  const bound = Math.max(r.nominal, r.heldUntil) + 0.7 * STALL_MS;
+  assert.ok(r.elapsed < bound, `ended after ${r.elapsed} ms: the stall was added to ${r.nominal} (held until ${r.heldUntil})`);
   assert.deepEqual(page.errors, []);
 });
 
@@ -132,6 +141,41 @@ test('a new-chapter sound that hangs, refuses or throws never holds the reconstr
     }, mode);
     assert.equal(r.outcome, 'done', `${mode}: the reconstruction ended`);
     assert.deepEqual(r.calls, ['sfxNewChapter'], `${mode}: the sound was tried once`);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+test('the masthead keeps its cell at every window size and fits the CRT in the smallest one', async () => {
+  // The reconstructions above left the whole masthead in its block.
+  for (const [width, height] of [[1280, 720], [1600, 900], [2560, 1440]]) {
+    await page.setViewportSize({ width, height });
+    const m = await page.evaluate(() => {
+      const layer = document.getElementById('reconLayer');
+      layer.classList.remove('hidden');
+      try {
+        const logo = document.getElementById('reconLogo');
+        const s = getComputedStyle(logo);
+        const crt = document.getElementById('terminal').getBoundingClientRect();
+        const box = logo.getBoundingClientRect();
+        const bar = document.getElementById('reconFill').parentElement.getBoundingClientRect();
+        return {
+          rows: logo.textContent.split('\n').length,
+          fontPerTermW: parseFloat(s.fontSize) / crt.width,
+          lineHeight: parseFloat(s.lineHeight) / parseFloat(s.fontSize),
+          letterSpacing: parseFloat(s.letterSpacing) || 0,
+          clipped: logo.scrollWidth > logo.clientWidth + 1 || logo.scrollHeight > logo.clientHeight + 1,
+          insideCrt: box.left >= crt.left && box.right <= crt.right && box.top >= crt.top,
+          aboveBar: box.bottom <= bar.top,
+        };
+      } finally {
+        layer.classList.add('hidden');
+      }
+    });
+    assert.equal(m.rows, 16, `${width}×${height}`);
+    assert.ok(Math.abs(m.fontPerTermW - 0.0068) < 0.00005, `${width}×${height}: font size ${m.fontPerTermW} × term-w`);
+    assert.ok(Math.abs(m.lineHeight - 1.7) < 0.01, `${width}×${height}: line height ${m.lineHeight}`);
+    assert.deepEqual({ letterSpacing: m.letterSpacing, clipped: m.clipped, insideCrt: m.insideCrt, aboveBar: m.aboveBar },
+      { letterSpacing: 0, clipped: false, insideCrt: true, aboveBar: true }, `${width}×${height}`);
   }
   assert.deepEqual(page.errors, []);
 });
