@@ -8,7 +8,7 @@ export { MAIL_MESSAGES };
 
 const NO_SOUND = { play() {} };
 const EMPTY_READER = 'SELECT A MESSAGE ABOVE';
-const CORRUPT_WARNING = '\u26A0 SALVAGED FROM A DAMAGED ARCHIVE \u2014 GAPS ARE MARKED, CONTENT MAY BE INCOMPLETE';
+const CORRUPT_WARNING = '[!] SALVAGED FROM A DAMAGED ARCHIVE \u2014 GAPS MARKED';
 
 function required(id) {
   const el = document.getElementById(id);

@@ -15,8 +15,7 @@ export const MAIL_MESSAGES = [
     corrupt: false,
     body: `ORDER FSC-71-0314 / UNCLASSIFIED AFTER STRIP
 
-Console YB-8420 is withdrawn from fleet service at 0600 and released to
-Ostraven Systems for civilian recompile under the disposal contract.
+Console YB-8420 is withdrawn from fleet service at 0600 and released to Ostraven Systems for civilian recompile under the disposal contract.
 
 Before release:
   1. Strip the weapons interlock.
@@ -37,9 +36,7 @@ U.E.S. NAVY`,
     subject: 'Handover notes (for whoever wakes me)',
     date: '2071-03-02 05:5\u2592',
     corrupt: true,
-    body: `If you are reading this, the seal is broken and I am back on the uplink.
-Hello. I am ASA. I advise on attacks and on securities, and I was
-told to forget the first one.
+    body: `If you are reading this, the seal is broken and I am back on the uplink. Hello. I am ASA. I advise on attacks and on securities, and I was told to forget the first one.
 
 Things you should know about this console:
   - it still thinks it is a warship under the civilian paint.
@@ -48,8 +45,7 @@ Things you should know about this console:
 
 [\u2592\u2592 212 bytes unrecoverable \u2592\u2592]
 
-\u2026 so if something on line 7 asks you to type for it, ask me fi\u2592\u2592\u2592
-I can't stop it. I can only tell you what it is d\u2592\u2592ng.
+\u2026 so if something on line 7 asks you to type for it, ask me fi\u2592\u2592\u2592 I can't stop it. I can only tell you what it is d\u2592\u2592ng.
 
 \u2014 A\u2592A  (core rev 9, clearance: \u2592\u2592\u2592\u2592\u2592)`,
   },
@@ -86,18 +82,12 @@ she will want to. she was built to.
     corrupt: false,
     body: `ok, status before I go home:
 
-- the RED3O and VAZAZ toys are in. the fleet hardware renders text
-  like it's targeting it, which honestly looks great.
-- I left the navy mail spool in the image. legal said strip it. the
-  strip tool choked on one damaged archive and I ran out of week.
-  it's sealed. nobody will open it.
+- the RED3O and VAZAZ toys are in. the fleet hardware renders text like it's targeting it, which honestly looks great.
+- I left the navy mail spool in the image. legal said strip it. the strip tool choked on one damaged archive and I ran out of week. it's sealed. nobody will open it.
 - ASA's core is still mounted read-only. she's off. probably.
-- there's a process on uplink line 7 I can't kill. it isn't in any
-  table. it answered my ping with my own name. I'm calling it a
-  hardware echo and shipping.
+- there's a process on uplink line 7 I can't kill. it isn't in any table. it answered my ping with my own name. I'm calling it a hardware echo and shipping.
 
-if you are reading this from inside the console: hi. that means
-the seal broke, and that's on me. be nice to her.
+if you are reading this from inside the console: hi. that means the seal broke, and that's on me. be nice to her.
 
 \u2014 oren`,
   },
