@@ -10,7 +10,8 @@ import { readSettings } from './controls.js';
 import { initReadouts } from './readouts.js';
 import { attachScene, renderFrame, getRenderSettings, whenSceneReady } from './scene.js';
 import { initRenderJob } from './render/index.js';
-import { loadModel } from './sources/model-loader.js';
+import { loadModel, objWorkerCount } from './sources/model-loader.js';
+import { groupThousands } from './sources/model-budget.js';
 import { onSharedImageChange, getSharedImage, setSharedImage } from './shared-image.js';
 
 const $ = (id) => document.getElementById(id);
@@ -76,27 +77,47 @@ export function initRed3o() {
 
   onSharedImageChange(() => controller.sharedImageChanged());
 
-  // One model file at a time: a newer pick supersedes a load still in progress.
+  // One model file at a time: a newer pick cancels a load still in progress. Whatever goes
+  // wrong, the status line ends on a verdict: loadModel settles by its deadline, and an
+  // error outside it (reading the file, putting the object in place) is reported here.
   let loadSerial = 0;
-  async function loadFile(file) {
+  let loadAbort = null;
+  async function loadFile(file, { deadlineMs } = {}) {
     const serial = ++loadSerial;
-    setStatus('modelStatus', `LOADING ${file.name}…`);
-    let buffer;
+    if (loadAbort) loadAbort.abort();
+    const abort = (loadAbort = new AbortController());
+    const report = (text) => { if (serial === loadSerial) setStatus('modelStatus', text); };
+    report(`LOADING ${file.name}…`);
+    let result;
     try {
-      buffer = await file.arrayBuffer();
-    } catch {
-      if (serial === loadSerial) setStatus('modelStatus', 'ERROR: FILE UNREADABLE');
-      return { ok: false, status: 'ERROR: FILE UNREADABLE' };
-    }
-    const result = await loadModel(file.name, buffer);
-    if (serial !== loadSerial) return result;
-    setStatus('modelStatus', result.status);
-    if (result.ok) {
-      controller.setUploaded(result.object, file.name);
-      const demo = $('demoModel');
-      demo.value = 'none';
-      demo.dispatchEvent(new Event('change', { bubbles: true }));
-      controller.update(readSettings());
+      let buffer;
+      try {
+        buffer = await file.arrayBuffer();
+      } catch {
+        result = { ok: false, status: 'ERROR: FILE UNREADABLE' };
+        report(result.status);
+        return result;
+      }
+      result = await loadModel(file.name, buffer, {
+        deadlineMs,
+        signal: abort.signal,
+        onCounted: (triangles) => report(`LOADING ${file.name} — ${groupThousands(triangles)} TRIS…`),
+      });
+      if (serial !== loadSerial) return result;
+      if (result.ok) {
+        controller.setUploaded(result.object, file.name);
+        const demo = $('demoModel');
+        demo.value = 'none';
+        demo.dispatchEvent(new Event('change', { bubbles: true }));
+        controller.update(readSettings());
+      }
+      report(result.status);
+    } catch (err) {
+      console.error(`RED3O: ${file.name}:`, err);
+      result = { ok: false, status: 'ERROR: MODEL COULD NOT BE SHOWN' };
+      report(result.status);
+    } finally {
+      if (loadAbort === abort) loadAbort = null;
     }
     return result;
   }
@@ -123,6 +144,7 @@ export function initRed3o() {
       triangles: countShown(view.rig.content),
       uploaded: controller.hasUploaded(),
       materialType: firstMaterialType(view.rig.content),
+      loadWorkers: objWorkerCount(),
     }),
   };
 }

@@ -1,5 +1,6 @@
 // Small model files for the RED3O loading tests, made here so no sample file is shipped.
 import { meshToFbx } from '../../tools/helm11/fbx-scene.mjs';
+import { encodeFbx, node as fbxNode, P as fbxProps } from '../../tools/helm11/fbx-binary.mjs';
 
 const pad4 = (buf, fill) => {
   const extra = (4 - (buf.length % 4)) % 4;
@@ -64,4 +65,51 @@ export function noise(length, seed = 12345) {
     out[i] = s & 0xff;
   }
   return out;
+}
+
+/** A JSON glTF whose node tree is `nodes` (glTF node objects), with no meshes. */
+export function gltfWithNodes(nodes) {
+  return Buffer.from(JSON.stringify({ asset: { version: '2.0' }, scene: 0, scenes: [{ nodes: [0] }], nodes }));
+}
+
+/** `depth` nodes, each the only child of the one before. */
+export const nestedNodes = (depth) => Array.from({ length: depth }, (_, i) => (i + 1 < depth ? { children: [i + 1] } : {}));
+
+/**
+ * The one-triangle GLB with its accessor's declared count changed: a count far beyond the
+ * bytes it has (`count`), or an accessor pointing past its buffer view (`pastEnd`).
+ */
+export function glbDeclaring({ count, pastEnd = false }) {
+  const glb = minimalGlb();
+  const jsonLength = glb.readUInt32LE(12);
+  const json = JSON.parse(glb.subarray(20, 20 + jsonLength).toString());
+  if (count !== undefined) json.accessors[0].count = count;
+  if (pastEnd) json.accessors[0].byteOffset = 1 << 20;
+  const text = Buffer.from(JSON.stringify(json));
+  const jsonChunk = Buffer.concat([text, Buffer.alloc((4 - (text.length % 4)) % 4, 0x20)]);
+  const bin = glb.subarray(20 + jsonLength);
+  const head = Buffer.alloc(20);
+  head.write('glTF', 0, 'latin1');
+  head.writeUInt32LE(2, 4);
+  head.writeUInt32LE(20 + jsonChunk.length + bin.length, 8);
+  head.writeUInt32LE(jsonChunk.length, 12);
+  head.write('JSON', 16, 'latin1');
+  return Buffer.concat([head, jsonChunk, bin]);
+}
+
+/** An OBJ of `faces` triangles over three vertices. */
+export function objTriangleFaces(faces) {
+  return Buffer.from('v 0 0 0\nv 1 0 0\nv 0 1 0\n' + 'f 1 2 3\n'.repeat(faces));
+}
+
+/** An OBJ of one polygon with `corners` corners (corners − 2 triangles) in few bytes. */
+export function objOnePolygon(corners) {
+  return Buffer.from('v 0 0 0\nv 1 0 0\nv 0 1 0\nf' + ' 1 2 3'.repeat(Math.floor(corners / 3)) + ' 1'.repeat(corners % 3) + '\n');
+}
+
+/** A binary FBX whose records nest `depth` deep. */
+export function nestedFbx(depth) {
+  let n = fbxNode('Leaf', [fbxProps.I(1)]);
+  for (let i = 1; i < depth; i++) n = fbxNode('Nest', [], [n]);
+  return encodeFbx([n]);
 }

@@ -3,13 +3,16 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, openPage, hideGate } from './lib/browser.mjs';
-import { minimalGlb, gltfVersion1, pyramidObj, tetraFbx, noise } from './red3o-fixtures.mjs';
+import {
+  minimalGlb, gltfVersion1, pyramidObj, tetraFbx, noise,
+  gltfWithNodes, nestedNodes, glbDeclaring, objTriangleFaces, objOnePolygon, nestedFbx,
+} from './red3o-fixtures.mjs';
 
 const hugePyramid = () => Buffer.from(pyramidObj().toString().replace(/^v (.*)$/gm, (_, xyz) => `v ${xyz.split(' ').map((n) => Number(n) * 250000).join(' ')}`));
 
 async function pick(page, name, buffer) {
-  await page.setInputFiles('#modelFile', { name, mimeType: 'application/octet-stream', buffer });
-  await page.waitForFunction(() => !document.getElementById('modelStatus').textContent.startsWith('LOADING'));
+  await page.setInputFiles('#modelFile', { name, mimeType: 'application/octet-stream', buffer }, { timeout: 120000 });
+  await page.waitForFunction(() => !document.getElementById('modelStatus').textContent.startsWith('LOADING'), null, { timeout: 120000 });
   return page.evaluate(() => ({
     status: document.getElementById('modelStatus').textContent,
     triangles: window.QUILL.red3o.stats().triangles,
@@ -73,4 +76,124 @@ test('a very large model is scaled to fit the view', async (t) => {
   });
   assert.ok(cover.share > 0.03 && cover.share < 0.6, `object covers ${(cover.share * 100).toFixed(1)} % of the frame`);
   assert.equal(cover.edge, 0, 'nothing of it touches the frame edge');
+});
+
+async function modelPage(browser) {
+  const page = await openPage(browser);
+  // Files of a few megabytes go through the browser's protocol; a busy machine is slow at that.
+  page.setDefaultTimeout(120000);
+  await hideGate(page);
+  await page.evaluate(() => window.QUILL.red3o.whenSceneReady());
+  // Every text the status line shows, in order.
+  await page.evaluate(() => {
+    const el = document.getElementById('modelStatus');
+    window.statusSeen = [];
+    new MutationObserver(() => window.statusSeen.push(el.textContent)).observe(el, { childList: true, characterData: true, subtree: true });
+  });
+  return page;
+}
+
+/** Workers the page starts from now on, each with whether it has ended. */
+function watchWorkers(page) {
+  const seen = [];
+  page.on('worker', (worker) => {
+    const entry = { url: worker.url(), closed: false };
+    seen.push(entry);
+    worker.on('close', () => { entry.closed = true; });
+  });
+  return seen;
+}
+
+/** Of those, the ones that are not the GIF encoder's (its pool may warm up meanwhile). */
+async function loadWorkers(page, seen) {
+  const gifUrl = await page.evaluate(() => window.QuillGif.pool.url);
+  return seen.filter((w) => w.url !== gifUrl);
+}
+
+test('hostile and oversized files are refused from their own counts, with the figure; loader errors reach the status line', async (t) => {
+  const browser = await launchBrowser();
+  t.after(() => browser.close());
+  const page = await modelPage(browser);
+  await pick(page, 'tri.glb', minimalGlb());
+
+  const loop = [{ children: [1] }, { children: [2] }, { children: [1] }];
+  // [file name, bytes, status]; the triangle stays shown after each
+  const steps = [
+    ['nested.gltf', gltfWithNodes(nestedNodes(12_000)), 'REFUSED: glTF NESTED 12,000 DEEP — LIMIT 256'],
+    ['loop.gltf', gltfWithNodes(loop), 'REFUSED: glTF NODE TREE LOOPS'],
+    ['crowd.gltf', gltfWithNodes(Array.from({ length: 30_000 }, () => ({}))), 'REFUSED: glTF HAS 30,000 NODES — LIMIT 20,000'],
+    ['claims.glb', glbDeclaring({ count: 9_000_000 }), 'REFUSED: 3,000,000 TRIS — LIMIT 2,000,000'],
+    ['huge.obj', objOnePolygon(2_500_002), 'REFUSED: 2,500,000 TRIS — LIMIT 2,000,000'],
+    ['deep.fbx', nestedFbx(400), 'REFUSED: FBX NESTED 257 DEEP — LIMIT 256'],
+    ['past-end.glb', glbDeclaring({ pastEnd: true }), 'ERROR: FILE UNREADABLE'],
+  ];
+  for (const [name, bytes, status] of steps) {
+    const got = await pick(page, name, bytes);
+    assert.equal(got.status, status, name);
+    assert.equal(got.triangles, 1, `${name}: the triangle loaded before is still shown`);
+  }
+  assert.deepEqual(page.errors.map(String), []);
+});
+
+test('a large OBJ parses on a worker: the count shows while it loads, the page keeps drawing, the worker ends', async (t) => {
+  const browser = await launchBrowser();
+  t.after(() => browser.close());
+  const page = await modelPage(browser);
+  const workers = watchWorkers(page);
+  // Animation frames the page runs while the status line says LOADING.
+  await page.evaluate(() => {
+    window.framesWhileLoading = 0;
+    const tick = () => {
+      if (document.getElementById('modelStatus').textContent.startsWith('LOADING')) window.framesWhileLoading++;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  const got = await pick(page, 'many.obj', objTriangleFaces(120_000));
+  assert.equal(got.status, 'LOADED many.obj — 120,000 TRIS');
+  assert.equal(got.triangles, 120_000);
+  const seen = await page.evaluate(() => window.statusSeen);
+  assert.ok(seen.includes('LOADING many.obj — 120,000 TRIS…'), `the count shows before the geometry is built: ${seen.join(' | ')}`);
+  assert.ok(await page.evaluate(() => window.framesWhileLoading) >= 3, 'the page drew frames while the file parsed');
+  const objWorkers = await loadWorkers(page, workers);
+  assert.equal(objWorkers.length, 1, 'the file went to a worker');
+  await page.waitForTimeout(200);
+  assert.ok(objWorkers.every((w) => w.closed), 'the worker has ended');
+  assert.deepEqual(page.errors.map(String), []);
+});
+
+test('a load past its deadline ends with a clear line, and a newer pick cancels an older load; both end their workers', async (t) => {
+  const browser = await launchBrowser();
+  t.after(() => browser.close());
+  const page = await modelPage(browser);
+  await pick(page, 'tri.glb', minimalGlb());
+  const workers = watchWorkers(page);
+  const slow = objOnePolygon(1_900_002);
+
+  const late = await page.evaluate(async (b64) => {
+    const file = new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], 'slow.obj');
+    const result = await window.QUILL.red3o.loadModelFile(file, { deadlineMs: 300 });
+    return { status: document.getElementById('modelStatus').textContent, ok: result.ok, triangles: window.QUILL.red3o.stats().triangles };
+  }, slow.toString('base64'));
+  assert.deepEqual(late, { status: 'ERROR: LOAD TIMED OUT AFTER 0.3 S', ok: false, triangles: 1 });
+
+  // The slow file again, replaced by a small one while its worker parses.
+  await page.evaluate((b64) => {
+    window.slowLoad = window.QUILL.red3o.loadModelFile(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], 'slow.obj'));
+  }, slow.toString('base64'));
+  await page.waitForFunction(() => window.QUILL.red3o.stats().loadWorkers === 1, null, { timeout: 60000 });
+  const replaced = await page.evaluate(async () => {
+    const red3o = window.QUILL.red3o;
+    const second = await red3o.loadModelFile(new File([`v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3 4\n`], 'quad.obj'));
+    const first = await window.slowLoad;
+    const stats = red3o.stats();
+    return { first: first.status, second: second.status, shown: document.getElementById('modelStatus').textContent, triangles: stats.triangles, loadWorkers: stats.loadWorkers };
+  });
+  assert.deepEqual(replaced, { first: 'CANCELLED', second: 'LOADED quad.obj — 2 TRIS', shown: 'LOADED quad.obj — 2 TRIS', triangles: 2, loadWorkers: 0 });
+
+  await page.waitForTimeout(200);
+  const objWorkers = await loadWorkers(page, workers);
+  assert.equal(objWorkers.length, 2, 'each slow load had its worker');
+  assert.ok(objWorkers.every((w) => w.closed), 'and each has ended');
+  assert.deepEqual(page.errors.map(String), []);
 });

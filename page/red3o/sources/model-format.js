@@ -3,6 +3,8 @@
 // developers ("Unsupported asset"); these verdicts carry the line the user reads.
 // Pure: bytes in, a verdict out.
 
+import { groupThousands } from './model-budget.js';
+
 export const MODEL_EXTENSIONS = Object.freeze(['.glb', '.gltf', '.obj', '.fbx']);
 const FBX_BINARY_MAGIC = 'Kaydara FBX Binary  \0';
 const MIN_FBX_BINARY = 6400;
@@ -139,10 +141,7 @@ function inspectObj(bytes) {
   return { ok: true, format: 'obj' };
 }
 
-/** "12408" → "12,408", whatever the page's locale. */
-export function groupThousands(n) {
-  return String(Math.round(n)).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
-}
+export { groupThousands };
 
 /** The status line after a successful load, e.g. "LOADED helmet.glb — 12,408 TRIS". */
 export function loadedStatus(name, triangles) {
