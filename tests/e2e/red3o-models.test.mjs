@@ -119,7 +119,7 @@ test('hostile and oversized files are refused from their own counts, with the fi
   const loop = [{ children: [1] }, { children: [2] }, { children: [1] }];
   // [file name, bytes, status]; the triangle stays shown after each
   const steps = [
-    ['nested.gltf', gltfWithNodes(nestedNodes(12_000)), 'REFUSED: glTF NESTED 12,000 DEEP — LIMIT 256'],
+    ['nested.gltf', gltfWithNodes(nestedNodes(100_000)), 'REFUSED: glTF NESTED 100,000 DEEP — LIMIT 256'],
     ['loop.gltf', gltfWithNodes(loop), 'REFUSED: glTF NODE TREE LOOPS'],
     ['crowd.gltf', gltfWithNodes(Array.from({ length: 30_000 }, () => ({}))), 'REFUSED: glTF HAS 30,000 NODES — LIMIT 20,000'],
     ['claims.glb', glbDeclaring({ count: 9_000_000 }), 'REFUSED: 3,000,000 TRIS — LIMIT 2,000,000'],
