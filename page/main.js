@@ -22,7 +22,7 @@ QUILL.playDegauss = playDegauss;
 kit.initSelects();
 initSharedBoxes();
 initRed3o();
-initVazaz();
+QUILL.vazaz = initVazaz();
 initSettings();
 QUILL.mail = initMail();
 initSidebar();

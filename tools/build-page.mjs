@@ -50,6 +50,25 @@ async function loadLibraries() {
   return libs;
 }
 
+// `import source from './x.js?worker-source'` gives the page a worker's whole script as text, bundled
+// on its own, so a worker can start from a Blob URL and the page needs no file beside itself.
+const workerSourcePlugin = {
+  name: 'worker-source',
+  setup(b) {
+    b.onResolve({ filter: /\?worker-source$/ }, (args) => ({
+      path: path.resolve(args.resolveDir, args.path.replace(/\?worker-source$/, '')),
+      namespace: 'worker-source',
+    }));
+    b.onLoad({ filter: /.*/, namespace: 'worker-source' }, async (args) => {
+      const result = await build({
+        entryPoints: [args.path], bundle: true, write: false, format: 'iife', target: 'es2020',
+        minify: true, legalComments: 'none', logLevel: 'warning',
+      });
+      return { contents: `export default ${JSON.stringify(result.outputFiles[0].text)};`, loader: 'js' };
+    });
+  },
+};
+
 async function bundleMain() {
   const result = await build({
     entryPoints: [rel('page/main.js')],
@@ -61,6 +80,7 @@ async function bundleMain() {
     loader: { '.gif': 'dataurl', '.png': 'dataurl', '.mp3': 'dataurl', '.html': 'text', '.txt': 'text', '.ink': 'text' },
     logLevel: 'warning',
     legalComments: 'none',
+    plugins: [workerSourcePlugin],
   });
   const js = result.outputFiles.find((f) => f.path.endsWith('.js'));
   const css = result.outputFiles.find((f) => f.path.endsWith('.css'));

@@ -117,7 +117,7 @@ export class ObjectController {
       try {
         const built = buildRelief(image, s);
         this.target = { ...this.target, key, image, object: fitToView(built.object, { axes: ['x', 'y'] }) };
-        this.onStatus('tgStatus', `TARGET ${built.cols}×${built.rows} — ${built.returns.toLocaleString('en-US')} RETURNS`);
+        this.onStatus('tgStatus', built.status);
       } catch (err) {
         console.error(err);
         this.target = { ...this.target, key, image, object: null };

@@ -1,2 +1,525 @@
-// The vazaz subsystem's entry point, called once by page/main.js after the document is parsed.
-export function initVazaz() {}
+// The VAZAZ page: one loaded image, three tools on it (DITHER, ASCII, HEX). The pixel work runs
+// on a worker (page/vazaz/worker.js); this file is the page's side: controls, views, loading,
+// exports, and handing the image to RED3O's TARGET.
+import './vazaz.css';
+import workerSource from './worker.js?worker-source';
+import { createChannel } from './channel.js';
+import { decodeImageFile, LoadError } from './loader.js';
+import { expandBlocks } from './preprocess.js';
+import { rampChars, CELL_ASPECT } from './ascii-art.js';
+import { pixelAt, hexText, rgbText, captureColour, CAPTURED_CAP } from './geometry.js';
+import { stageOptions } from '../stage/settings.js';
+import { setSharedImage } from '../red3o/shared-image.js';
+import { copyText } from '../deck/clipboard.js';
+
+const VIEWS = ['dither', 'ascii', 'hex'];
+const COPY_FEEDBACK_MS = 1600;
+
+/** RED3O's duotone colours, read from its MATERIAL box at the moment they are needed. */
+function red3oColours() {
+  return {
+    color: document.getElementById('color')?.value || '#2e3fcf',
+    bg: document.getElementById('bgcolor')?.value || '#f5a623',
+  };
+}
+
+function startWorker() {
+  const url = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
+  // The URL is only needed while the worker's script is fetched.
+  const worker = new Worker(url);
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+  return worker;
+}
+
+function saveBlob(blob, name) {
+  const url = URL.createObjectURL(blob);
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  a.style.display = 'none';
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
+}
+
+const canvasBlob = (canvas) => new Promise((resolve, reject) =>
+  canvas.toBlob((b) => (b ? resolve(b) : reject(new Error('PNG encoding failed'))), 'image/png'));
+
+/** A file name part: lower case, letters, digits and dashes only. */
+const slug = (s) => String(s).toLowerCase().replace(/\.[a-z0-9]+$/, '').replace(/[^a-z0-9]+/g, '-').replace(/^-|-$/g, '').slice(0, 40) || 'image';
+
+/**
+ * @param {object} [deps]
+ * @param {() => {color: string, bg: string}} [deps.duotone] RED3O's COLOR and BG colour now
+ * @param {(text: string) => Promise<boolean>} [deps.copy] puts text on the clipboard
+ * @param {(blob: Blob, name: string) => void} [deps.save] offers a file for download
+ * @param {() => Worker} [deps.startWorker]
+ */
+export function initVazaz(deps = {}) {
+  const pageEl = document.querySelector('.modpage[data-mod="impro"]');
+  const $ = (id) => document.getElementById(id);
+  if (!pageEl || !$('vazazDrop')) return null;
+  const duotone = deps.duotone || red3oColours;
+  const copy = deps.copy || copyText;
+  const save = deps.save || saveBlob;
+
+  const zone = $('vazazDrop');
+  const fileInput = $('vazazFile');
+  const ditherCanvas = $('ditherCanvas');
+  const asciiOut = $('asciiOut');
+  const hexCanvas = $('hexCanvas');
+  const channel = createChannel({ startWorker: deps.startWorker || startWorker });
+
+  let view = 'dither';
+  let image = null; // { serial, name, width, height, sourceWidth, sourceHeight, pixels, bitmap }
+  let serial = 0;
+  let loadSerial = 0;
+  let ditherResult = null; // { serial, grid: {width, height, data}, block }
+  let asciiResult = null; // { serial, text, cols, rows, colours, ramp }
+  let palette = [];
+  let captured = [];
+  let sample = null; // { r, g, b, hex }
+  const pending = { dither: null, ascii: null, extract: null };
+
+  // ---- readouts -----------------------------------------------------------------------------
+  function readout(prefix, text, lamp = '') {
+    const t = $(`${prefix}Readout`);
+    if (t.textContent !== text) t.textContent = text;
+    const l = $(`${prefix}Lamp`);
+    l.classList.toggle('busy', lamp === 'busy');
+    l.classList.toggle('ok', lamp === 'ok');
+  }
+
+  // ---- tool switch --------------------------------------------------------------------------
+  function setView(next) {
+    if (!VIEWS.includes(next)) throw new RangeError(`VAZAZ: no view ${JSON.stringify(next)}`);
+    view = next;
+    pageEl.querySelectorAll('.subtab').forEach((t) => t.classList.toggle('active', t.dataset.view === next));
+    pageEl.querySelectorAll('.vz-options > .box').forEach((b) => b.classList.toggle('viewdim', b.dataset.view !== next));
+    pageEl.querySelectorAll('.vz-readout, .vz-export').forEach((el) => el.classList.toggle('hidden', el.dataset.view !== next));
+    pageEl.querySelectorAll('.vz-display').forEach((el) => el.classList.toggle('hidden', !image || el.dataset.view !== next));
+  }
+  pageEl.querySelectorAll('.subtab').forEach((t) => t.addEventListener('click', () => setView(t.dataset.view)));
+
+  // ---- slider readouts ----------------------------------------------------------------------
+  const LABELS = {
+    dBlock: (v) => String(v),
+    dBright: (v) => `${v}%`,
+    dContrast: (v) => `${v}%`,
+    aCols: (v) => String(v),
+    hexCount: (v) => String(v),
+  };
+  for (const [id, fmt] of Object.entries(LABELS)) {
+    const el = $(id);
+    const show = () => { $(`${id}Label`).textContent = fmt(el.value); };
+    el.addEventListener('input', show);
+    el.addEventListener('change', show);
+  }
+
+  // ---- DITHER -------------------------------------------------------------------------------
+  function ditherSettings() {
+    const { color, bg } = duotone();
+    return {
+      pixelate: $('dPixelate').checked,
+      block: Number($('dBlock').value),
+      bright: Number($('dBright').value),
+      contrast: Number($('dContrast').value),
+      stage: stageOptions({ palette: $('dPalette').value, color, bg }),
+    };
+  }
+
+  function recomputeDither() {
+    if (!image) return Promise.resolve(null);
+    const forSerial = image.serial;
+    const opts = ditherSettings();
+    const started = performance.now();
+    readout('d', 'DITHERING…', 'busy');
+    const job = channel.request('dither', { opts }).then((reply) => {
+      if (reply.superseded || reply.serial !== forSerial || !image || image.serial !== forSerial) return null;
+      if (reply.error) { readout('d', `ERROR: ${reply.error.toUpperCase()}`); return null; }
+      const grid = { width: reply.width, height: reply.height, data: new Uint8ClampedArray(reply.buffer) };
+      ditherResult = { serial: forSerial, grid, block: reply.block, opts };
+      if (ditherCanvas.width !== grid.width || ditherCanvas.height !== grid.height) {
+        ditherCanvas.width = grid.width;
+        ditherCanvas.height = grid.height;
+      }
+      ditherCanvas.getContext('2d').putImageData(new ImageData(grid.data, grid.width, grid.height), 0, 0);
+      // Blocks are shown with hard edges; a full-size result is scaled down smoothly.
+      ditherCanvas.classList.toggle('blocky', reply.block > 1);
+      const s = opts.stage;
+      const ms = Math.round(performance.now() - started);
+      readout('d', `${image.width}×${image.height} · ${s.dither.toUpperCase()} · ${s.palette.toUpperCase()} ${s.levels}L${reply.block > 1 ? ` · BLOCK ${reply.block}` : ''} · ${ms} MS`, 'ok');
+      return ditherResult;
+    });
+    pending.dither = job;
+    return job;
+  }
+  for (const id of ['dPixelate', 'dBlock', 'dBright', 'dContrast', 'dPalette']) {
+    $(id).addEventListener('input', recomputeDither);
+    $(id).addEventListener('change', recomputeDither);
+  }
+
+  async function exportDither() {
+    if (!image) return null;
+    await pending.dither;
+    const r = ditherResult;
+    if (!r || r.serial !== image.serial) return null;
+    const full = r.block > 1 ? expandBlocks(r.grid, r.block, image.width, image.height) : r.grid;
+    const canvas = document.createElement('canvas');
+    canvas.width = full.width;
+    canvas.height = full.height;
+    canvas.getContext('2d').putImageData(new ImageData(full.data, full.width, full.height), 0, 0);
+    const blob = await canvasBlob(canvas);
+    const s = r.opts.stage;
+    const name = `${slug(image.name)}-${s.dither}-${s.palette}${s.levels}${r.block > 1 ? `-block${r.block}` : ''}-${full.width}x${full.height}.png`;
+    save(blob, name);
+    readout('d', `SAVED ${name}`, 'ok');
+    return { name, width: full.width, height: full.height, blob };
+  }
+  $('dExportBtn').addEventListener('click', () => { exportDither().catch((e) => readout('d', `ERROR: ${e.message}`)); });
+
+  // ---- ASCII --------------------------------------------------------------------------------
+  function showCustomRow() {
+    $('rowCustomRamp').classList.toggle('hidden', $('aRamp').value !== 'custom');
+  }
+  $('aRamp').addEventListener('change', showCustomRow);
+
+  function recomputeAscii() {
+    if (!image) return Promise.resolve(null);
+    const forSerial = image.serial;
+    const rampName = $('aRamp').value;
+    const ramp = rampChars(rampName, $('aCustomRamp').value);
+    const opts = { cols: Number($('aCols').value), ramp, invert: $('aInvert').checked, cellAspect: CELL_ASPECT };
+    readout('a', 'CONVERTING…', 'busy');
+    const job = channel.request('ascii', { opts }).then((reply) => {
+      if (reply.superseded || reply.serial !== forSerial || !image || image.serial !== forSerial) return null;
+      if (reply.error) { readout('a', `ERROR: ${reply.error.toUpperCase()}`); return null; }
+      asciiResult = { serial: forSerial, text: reply.text, cols: reply.cols, rows: reply.rows, colours: new Uint8ClampedArray(reply.colours), rampName, ramp };
+      asciiOut.textContent = reply.text;
+      applyColourMode();
+      const fallback = rampName === 'custom' && !Array.from($('aCustomRamp').value).some((c) => c >= ' ');
+      readout('a', `${reply.cols}×${reply.rows} · ${rampName.toUpperCase()}${fallback ? ' (EMPTY — DEFAULT " .:oO#@")' : ''} · ${(reply.cols * reply.rows).toLocaleString('en-US')} CHARS`, 'ok');
+      return asciiResult;
+    });
+    pending.ascii = job;
+    return job;
+  }
+  for (const id of ['aCols', 'aRamp', 'aCustomRamp', 'aInvert']) {
+    $(id).addEventListener('input', recomputeAscii);
+    $(id).addEventListener('change', recomputeAscii);
+  }
+
+  let colourUrl = null;
+  async function applyColourMode() {
+    const source = $('aColorMode').value === 'source' && asciiResult;
+    if (!source) {
+      asciiOut.classList.remove('src-colours');
+      asciiOut.style.backgroundImage = '';
+      return;
+    }
+    const r = asciiResult;
+    const c = document.createElement('canvas');
+    c.width = r.cols;
+    c.height = r.rows;
+    c.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(r.colours), r.cols, r.rows), 0, 0);
+    const blob = await canvasBlob(c);
+    if (asciiResult !== r) return;
+    if (colourUrl) URL.revokeObjectURL(colourUrl);
+    colourUrl = URL.createObjectURL(blob);
+    asciiOut.style.backgroundImage = `url("${colourUrl}")`;
+    // One image pixel per character cell: a cell is 1ch wide and one line high.
+    asciiOut.style.backgroundSize = `${r.cols}ch ${r.rows * 4.4}px`;
+    asciiOut.classList.add('src-colours');
+  }
+  $('aColorMode').addEventListener('change', applyColourMode);
+
+  async function copyAscii() {
+    const text = asciiOut.textContent;
+    const ok = await copy(text);
+    flash($('aCopyBtn'), ok ? '⧉ COPIED' : '✕ COPY FAILED');
+    readout('a', ok ? `COPIED ${text.length.toLocaleString('en-US')} CHARACTERS` : 'COPY FAILED — CLIPBOARD REFUSED', ok ? 'ok' : '');
+    return ok;
+  }
+  $('aCopyBtn').addEventListener('click', copyAscii);
+
+  async function exportAscii() {
+    if (!image) return null;
+    await pending.ascii;
+    const r = asciiResult;
+    if (!r || r.serial !== image.serial) return null;
+    const source = $('aColorMode').value === 'source';
+    const cellH = 10;
+    const cellW = cellH * CELL_ASPECT;
+    const canvas = document.createElement('canvas');
+    canvas.width = Math.ceil(r.cols * cellW) + 16;
+    canvas.height = r.rows * cellH + 16;
+    const ctx = canvas.getContext('2d');
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    const mono = getComputedStyle(asciiOut).fontFamily || 'monospace';
+    ctx.font = `${cellH}px ${mono}`;
+    ctx.textBaseline = 'top';
+    const phos = getComputedStyle(asciiOut).color || '#eef1ff';
+    const lines = r.text.split('\n');
+    for (let y = 0; y < lines.length; y++) {
+      const chars = Array.from(lines[y]);
+      if (!source) {
+        ctx.fillStyle = phos;
+        for (let x = 0; x < chars.length; x++) if (chars[x] !== ' ') ctx.fillText(chars[x], 8 + x * cellW, 8 + y * cellH);
+        continue;
+      }
+      for (let x = 0; x < chars.length; x++) {
+        if (chars[x] === ' ') continue;
+        const p = (y * r.cols + x) * 4;
+        ctx.fillStyle = `rgb(${r.colours[p]},${r.colours[p + 1]},${r.colours[p + 2]})`;
+        ctx.fillText(chars[x], 8 + x * cellW, 8 + y * cellH);
+      }
+    }
+    const blob = await canvasBlob(canvas);
+    const name = `${slug(image.name)}-ascii-${r.rampName}-${source ? 'colour' : 'mono'}-${r.cols}x${r.rows}.png`;
+    save(blob, name);
+    readout('a', `SAVED ${name}`, 'ok');
+    return { name, width: canvas.width, height: canvas.height, blob };
+  }
+  $('aExportBtn').addEventListener('click', () => { exportAscii().catch((e) => readout('a', `ERROR: ${e.message}`)); });
+
+  // ---- HEX ----------------------------------------------------------------------------------
+  function drawHexCanvas() {
+    hexCanvas.width = image.width;
+    hexCanvas.height = image.height;
+    hexCanvas.getContext('2d').drawImage(image.bitmap, 0, 0);
+  }
+
+  function swatch(hex, { onClick }) {
+    const el = document.createElement('div');
+    el.className = 'swatch';
+    el.dataset.hex = hex;
+    el.title = `${hex} — click to copy`;
+    const chip = document.createElement('div');
+    chip.className = 'chip';
+    chip.style.background = hex;
+    const lbl = document.createElement('div');
+    lbl.className = 'lbl';
+    lbl.textContent = hex;
+    el.append(chip, lbl);
+    el.addEventListener('click', () => onClick(el, hex));
+    return el;
+  }
+
+  async function copySwatch(el, hex) {
+    const ok = await copy(hex);
+    const lbl = el.querySelector('.lbl');
+    lbl.textContent = ok ? 'COPIED' : 'FAILED';
+    el.classList.toggle('copied', ok);
+    readout('h', ok ? `COPIED ${hex}` : 'COPY FAILED — CLIPBOARD REFUSED', ok ? 'ok' : '');
+    setTimeout(() => { lbl.textContent = hex; el.classList.remove('copied'); }, COPY_FEEDBACK_MS);
+  }
+
+  function renderCaptured() {
+    $('hexCaptured').replaceChildren(...captured.map((hex) => swatch(hex, { onClick: copySwatch })));
+  }
+
+  function renderPalette() {
+    $('hexPalette').replaceChildren(...palette.map((c) => {
+      const el = swatch(c.hex, { onClick: copySwatch });
+      el.title = `${c.hex} — ${(c.share * 100).toFixed(1)} % of the image — click to copy`;
+      return el;
+    }));
+  }
+
+  function setSample(r, g, b) {
+    const hex = hexText(r, g, b);
+    sample = { r, g, b, hex };
+    $('hexSampleChip').style.background = hex;
+    $('hexSampleHex').textContent = hex;
+    $('hexSampleRgb').textContent = rgbText(r, g, b);
+    $('hexCopyBtn').disabled = false;
+    captured = captureColour(captured, hex);
+    renderCaptured();
+    return hex;
+  }
+
+  /** Samples the image at a point given in the canvas box's own fractions (0–1), or null on the bars. */
+  function sampleAtClient(clientX, clientY) {
+    if (!image) return null;
+    const rect = hexCanvas.getBoundingClientRect();
+    const at = pixelAt(rect.width, rect.height, image.width, image.height, clientX - rect.left, clientY - rect.top);
+    if (!at) return null;
+    const p = (at.y * image.width + at.x) * 4;
+    const d = image.pixels.data;
+    const hex = setSample(d[p], d[p + 1], d[p + 2]);
+    readout('h', `SAMPLED ${hex} AT ${at.x},${at.y}`, 'ok');
+    return { ...at, hex };
+  }
+  hexCanvas.addEventListener('click', (e) => {
+    e.stopPropagation();
+    sampleAtClient(e.clientX, e.clientY);
+  });
+
+  $('hexCopyBtn').addEventListener('click', async () => {
+    if (!sample) return;
+    const ok = await copy(sample.hex);
+    flash($('hexCopyBtn'), ok ? '⧉ COPIED' : '✕ COPY FAILED');
+    readout('h', ok ? `COPIED ${sample.hex}` : 'COPY FAILED — CLIPBOARD REFUSED', ok ? 'ok' : '');
+  });
+  $('hexClearBtn').addEventListener('click', () => {
+    captured = [];
+    renderCaptured();
+  });
+
+  function extract() {
+    if (!image) return Promise.resolve(null);
+    const forSerial = image.serial;
+    const count = Number($('hexCount').value);
+    readout('h', 'EXTRACTING…', 'busy');
+    const job = channel.request('extract', { count }).then((reply) => {
+      if (reply.superseded || reply.serial !== forSerial || !image || image.serial !== forSerial) return null;
+      if (reply.error) { readout('h', `ERROR: ${reply.error.toUpperCase()}`); return null; }
+      palette = reply.palette;
+      renderPalette();
+      readout('h', `PALETTE: ${palette.length} COLOUR${palette.length === 1 ? '' : 'S'}${palette.length < count ? ` (THE IMAGE HAS ONLY ${palette.length})` : ''} — CLICK TO SAMPLE`, 'ok');
+      return palette;
+    });
+    pending.extract = job;
+    return job;
+  }
+  $('hexGenBtn').addEventListener('click', extract);
+
+  function flash(button, text) {
+    const original = button.dataset.label || button.textContent;
+    button.dataset.label = original;
+    button.textContent = text;
+    clearTimeout(button._flash);
+    button._flash = setTimeout(() => { button.textContent = original; delete button.dataset.label; }, COPY_FEEDBACK_MS);
+  }
+
+  // ---- loading ------------------------------------------------------------------------------
+  function loadFailed(name, err) {
+    const reason = err instanceof LoadError ? err.message : 'CANNOT DECODE';
+    const what = image ? ' — KEPT THE CURRENT IMAGE' : '';
+    const text = `ERROR: ${reason}: ${name || 'UNNAMED FILE'}${what}`;
+    for (const p of ['d', 'a', 'h']) readout(p, text);
+    if (!(err instanceof LoadError)) console.error('VAZAZ: load failed:', err);
+  }
+
+  /**
+   * Loads a file as the shared image. A newer load started meanwhile wins; a failed one keeps
+   * the current image.
+   * @returns {Promise<{ok: true, width: number, height: number} | {ok: false, error: string}>}
+   */
+  async function loadFile(file) {
+    const mine = ++loadSerial;
+    const name = (file && file.name) || 'pasted image';
+    for (const p of ['d', 'a', 'h']) readout(p, `LOADING ${name.toUpperCase()}…`, 'busy');
+    let decoded;
+    try {
+      decoded = await decodeImageFile(file);
+    } catch (err) {
+      if (mine === loadSerial) loadFailed(name, err);
+      return { ok: false, error: err instanceof LoadError ? err.message : 'CANNOT DECODE' };
+    }
+    if (mine !== loadSerial) return { ok: false, error: 'SUPERSEDED' };
+    image = { serial: ++serial, name, ...decoded };
+    ditherResult = null;
+    asciiResult = null;
+    palette = [];
+    renderPalette();
+    await channel.setImage(image.pixels, image.serial);
+    zone.classList.add('has-image');
+    for (const id of ['dExportBtn', 'aCopyBtn', 'aExportBtn', 'hexGenBtn']) $(id).disabled = false;
+    drawHexCanvas();
+    setView(view);
+    setSharedImage(image.bitmap, { name, width: image.width, height: image.height });
+    const scaled = image.sourceWidth !== image.width ? ` (FROM ${image.sourceWidth}×${image.sourceHeight})` : '';
+    readout('h', `${name.toUpperCase()} ${image.width}×${image.height}${scaled} — CLICK TO SAMPLE`, 'ok');
+    await Promise.all([recomputeDither(), recomputeAscii()]);
+    return { ok: true, width: image.width, height: image.height };
+  }
+
+  fileInput.addEventListener('change', () => {
+    const file = fileInput.files && fileInput.files[0];
+    // Cleared so that choosing the same file again loads it again.
+    if (file) loadFile(file).finally(() => { fileInput.value = ''; });
+  });
+
+  zone.addEventListener('click', (e) => {
+    // With an image loaded, a click in HEX samples and in ASCII leaves the text to be selected.
+    if (image && view !== 'dither') return;
+    if (e.target === asciiOut) return;
+    fileInput.click();
+  });
+
+  // Drag and drop. dragenter/dragleave also fire for the zone's children, so count them.
+  let dragDepth = 0;
+  const carriesFiles = (e) => !e.dataTransfer || !e.dataTransfer.types || [...e.dataTransfer.types].includes('Files') || e.dataTransfer.types.length === 0;
+  zone.addEventListener('dragenter', (e) => {
+    if (!carriesFiles(e)) return;
+    e.preventDefault();
+    dragDepth++;
+    zone.classList.add('dragover');
+  });
+  zone.addEventListener('dragover', (e) => {
+    if (!carriesFiles(e)) return;
+    e.preventDefault();
+    if (e.dataTransfer) e.dataTransfer.dropEffect = 'copy';
+    zone.classList.add('dragover');
+  });
+  zone.addEventListener('dragleave', () => {
+    dragDepth = Math.max(0, dragDepth - 1);
+    if (!dragDepth) zone.classList.remove('dragover');
+  });
+  zone.addEventListener('drop', (e) => {
+    e.preventDefault();
+    dragDepth = 0;
+    zone.classList.remove('dragover');
+    const files = e.dataTransfer ? [...e.dataTransfer.files] : [];
+    // Several files: the first image among them (or the first file, to report why it fails).
+    const file = files.find((f) => f.type.startsWith('image/')) || files[0];
+    if (file) loadFile(file);
+  });
+
+  // Paste an image while VAZAZ is the page on show.
+  const shown = () => pageEl.style.display !== 'none' && pageEl.isConnected;
+  document.addEventListener('paste', (e) => {
+    if (!shown() || !e.clipboardData) return;
+    const file = [...e.clipboardData.files].find((f) => f.type.startsWith('image/'))
+      || [...e.clipboardData.items].filter((i) => i.kind === 'file' && i.type.startsWith('image/')).map((i) => i.getAsFile()).find(Boolean);
+    if (!file) return;
+    e.preventDefault();
+    loadFile(file);
+  });
+
+  // RED3O's colours and the shared stage settings are read when DITHER computes; changes made
+  // on the RED3O page show the next time this page comes up.
+  new MutationObserver(() => { if (shown() && image) recomputeDither(); })
+    .observe(pageEl, { attributes: true, attributeFilter: ['style'] });
+
+  setView('dither');
+  showCustomRow();
+
+  return {
+    loadFile,
+    setView,
+    recomputeDither,
+    recomputeAscii,
+    extract,
+    exportDither,
+    exportAscii,
+    copyAscii,
+    sampleAtClient,
+    get view() { return view; },
+    get onWorker() { return channel.onWorker; },
+    /** What the views currently hold, for diagnostics. */
+    state: () => ({
+      view,
+      image: image && { name: image.name, width: image.width, height: image.height, sourceWidth: image.sourceWidth, sourceHeight: image.sourceHeight, serial: image.serial },
+      dither: ditherResult && { width: ditherResult.grid.width, height: ditherResult.grid.height, block: ditherResult.block },
+      ascii: asciiResult && { cols: asciiResult.cols, rows: asciiResult.rows },
+      palette: palette.map((c) => c.hex),
+      captured: [...captured],
+      sample: sample && sample.hex,
+      capturedCap: CAPTURED_CAP,
+    }),
+  };
+}
