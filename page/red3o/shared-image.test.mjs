@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { getSharedImage, setSharedImage, onSharedImageChange } from './shared-image.js';
+import { getSharedImage, getSharedImageInfo, setSharedImage, onSharedImageChange } from './shared-image.js';
 
 test('shared image: set, read, subscribe, unsubscribe; a failing listener does not stop others', () => {
   assert.equal(getSharedImage(), null);
@@ -11,11 +11,13 @@ test('shared image: set, read, subscribe, unsubscribe; a failing listener does n
   console.error = () => {};
   try {
     const img = { width: 2, height: 1, data: new Uint8ClampedArray(8) };
-    setSharedImage(img);
+    setSharedImage(img, { name: 'dune.jpg' });
     assert.equal(getSharedImage(), img);
+    assert.deepEqual(getSharedImageInfo(), { name: 'dune.jpg', width: 2, height: 1 });
     off();
     setSharedImage(undefined);
     assert.equal(getSharedImage(), null);
+    assert.equal(getSharedImageInfo(), null);
     assert.deepEqual(seen, [img]);
   } finally {
     console.error = origError;
