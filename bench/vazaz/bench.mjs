@@ -1,0 +1,221 @@
+#!/usr/bin/env node
+// VAZAZ against Debian's tools on one 1920 × 1080 photograph-like JPEG (the stage benchmark's
+// test image, encoded by ImageMagick at quality 92):
+//   ASCII   — 220 columns, decode included on both sides: ours in Chromium (createImageBitmap,
+//             pixels read back, the art built) against `jp2a --width=220` as a process.
+//   EXTRACT — 16 colours: ours in Chromium (decode included) against ImageMagick
+//             `-colors 16` (decode included, no dither) and against image-q (npm), the library
+//             ours was compared with; time, and the palettes' mean CIEDE2000 colour error over
+//             the image's pixels (each pixel to its nearest palette colour), as ratios.
+//   DITHER  — the real page: time from a slider's input event to the new pixels being on screen
+//             (the next animation frame after the canvas is written), and the longest page-thread
+//             task while a slider is dragged (one input event per frame for two seconds).
+// Every time is the best of several runs: other work on the machine only ever makes a run slower.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { cpus, loadavg } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { build } from 'esbuild';
+import { photoLikeImage } from '../stage/test-image.mjs';
+import { rgbToLab, deltaE2000 } from '../../page/vazaz/colour-space.js';
+import { launchBrowser, PAGE_URL } from '../../tests/e2e/lib/browser.mjs';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const WORK = path.join(ROOT, 'build/bench/vazaz');
+const CONVERT = '/usr/bin/convert';
+const JP2A = '/usr/bin/jp2a';
+const W = 1920;
+const H = 1080;
+const RUNS = Number(process.env.BENCH_RUNS || 5);
+const SLOW = 300000;
+
+for (const tool of [CONVERT, JP2A]) {
+  if (!existsSync(tool)) {
+    console.error(`bench-vazaz: ${tool} not found: install Debian's imagemagick and jp2a (tools/install-deps.sh does)`);
+    process.exit(1);
+  }
+}
+
+mkdirSync(WORK, { recursive: true });
+const rawPath = path.join(WORK, 'photo.rgba');
+const jpegPath = path.join(WORK, 'photo.jpg');
+writeFileSync(rawPath, photoLikeImage(W, H).data);
+execFileSync(CONVERT, ['-size', `${W}x${H}`, '-depth', '8', `rgba:${rawPath}`, '-quality', '92', jpegPath]);
+const jpeg = readFileSync(jpegPath);
+// The pixels every palette is judged against: the JPEG as ImageMagick decodes it.
+const decoded = execFileSync(CONVERT, [jpegPath, '-depth', '8', 'rgb:-'], { maxBuffer: 64 << 20 });
+
+const best = (xs) => Math.min(...xs);
+const ms = (x) => `${x.toFixed(1)} ms`;
+const timeProcess = (cmd, args) => {
+  const t = process.hrtime.bigint();
+  const run = spawnSync(cmd, args, { maxBuffer: 64 << 20, encoding: 'utf8' });
+  const elapsed = Number(process.hrtime.bigint() - t) / 1e6;
+  if (run.status !== 0) throw new Error(`${cmd} failed: ${run.stderr}`);
+  return { elapsed, stdout: run.stdout };
+};
+
+console.log(`bench-vazaz: ${W} × ${H} photograph-like JPEG, ${(jpeg.length / 1024).toFixed(0)} KiB (${path.relative(ROOT, jpegPath)})`);
+console.log(`node ${process.version}; ${execFileSync(CONVERT, ['-version'], { encoding: 'utf8' }).split('\n')[0]}; ${execFileSync(JP2A, ['--version'], { encoding: 'utf8' }).split('\n')[0]}`);
+console.log(`${cpus().length} cores, load average ${loadavg().map((l) => l.toFixed(2)).join(' ')} (other work slows every side)\n`);
+
+// ---- their side -------------------------------------------------------------------------------
+const jp2aTimes = [];
+let jp2aRows = 0;
+for (let i = 0; i < RUNS; i++) {
+  const r = timeProcess(JP2A, ['--width=220', jpegPath]);
+  jp2aTimes.push(r.elapsed);
+  jp2aRows = r.stdout.trim().split('\n').length;
+}
+const imTimes = [];
+let imPalette = [];
+for (let i = 0; i < RUNS; i++) {
+  const r = timeProcess(CONVERT, [jpegPath, '+dither', '-colors', '16', '-unique-colors', '-depth', '8', 'txt:-']);
+  imTimes.push(r.elapsed);
+  imPalette = [...r.stdout.matchAll(/\((\d+),(\d+),(\d+)/g)].map((m) => [Number(m[1]), Number(m[2]), Number(m[3])]);
+}
+
+// ---- our side, in Chromium --------------------------------------------------------------------
+const modules = await build({
+  stdin: {
+    contents: `
+      import { asciiArt, rampChars } from './page/vazaz/ascii-art.js';
+      import { extractPalette } from './page/vazaz/extract.js';
+      import { buildPaletteSync, utils } from 'image-q';
+      window.bench = { asciiArt, rampChars, extractPalette, buildPaletteSync, utils };`,
+    resolveDir: ROOT,
+  },
+  bundle: true, write: false, format: 'iife', target: 'es2020', logLevel: 'warning',
+});
+const browser = await launchBrowser();
+const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
+await context.route(/^https?:\/\//, (route) => route.abort());
+const page = await context.newPage();
+page.setDefaultTimeout(SLOW);
+await page.goto('about:blank');
+await page.addScriptTag({ content: modules.outputFiles[0].text });
+await page.evaluate((b64) => { window.jpeg = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)); }, jpeg.toString('base64'));
+
+const ours = await page.evaluate(async (runs) => {
+  const { asciiArt, rampChars, extractPalette, buildPaletteSync, utils } = window.bench;
+  const decode = async () => {
+    const bitmap = await createImageBitmap(new Blob([window.jpeg], { type: 'image/jpeg' }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    ctx.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    return ctx.getImageData(0, 0, canvas.width, canvas.height);
+  };
+  const out = { decode: [], ascii: [], asciiAll: [], extract: [], extractAll: [], imageq: [] };
+  let rows = 0, palette = [], iqPalette = [];
+  for (let i = 0; i < runs; i++) {
+    let t = performance.now();
+    const img = await decode();
+    const decoded = performance.now() - t;
+    out.decode.push(decoded);
+    t = performance.now();
+    rows = asciiArt(img, { cols: 220, ramp: rampChars('classic') }).rows;
+    out.ascii.push(performance.now() - t);
+    out.asciiAll.push(decoded + out.ascii.at(-1));
+    t = performance.now();
+    palette = extractPalette(img, 16).map((c) => c.rgb);
+    out.extract.push(performance.now() - t);
+    out.extractAll.push(decoded + out.extract.at(-1));
+  }
+  // image-q is far slower: fewer runs.
+  const img = await decode();
+  for (let i = 0; i < Math.min(runs, 2); i++) {
+    const t = performance.now();
+    const container = utils.PointContainer.fromImageData(img);
+    const p = buildPaletteSync([container], { colors: 16 });
+    out.imageq.push(out.decode[0] + performance.now() - t);
+    iqPalette = p.getPointContainer().getPointArray().map((pt) => [pt.r, pt.g, pt.b]);
+  }
+  return { ...out, rows, palette, iqPalette };
+}, RUNS);
+await context.close();
+
+// ---- DITHER on the real page ------------------------------------------------------------------
+const pageContext = await browser.newContext({ viewport: { width: 1600, height: 900 } });
+await pageContext.route(/^https?:\/\//, (route) => route.abort());
+const app = await pageContext.newPage();
+app.setDefaultTimeout(SLOW);
+await app.goto(PAGE_URL);
+await app.evaluate(() => document.getElementById('gateLayer')?.classList.add('hidden'));
+await app.waitForFunction(() => window.QUILL && window.QUILL.vazaz && window.QUILL.sidebar);
+await app.evaluate(() => window.QUILL.sidebar.showModule('impro', { sequence: false }));
+await app.setInputFiles('#vazazFile', jpegPath);
+await app.waitForFunction(() => window.QUILL.vazaz.state().dither);
+await app.waitForTimeout(1000);
+const dither = await app.evaluate(async (runs) => {
+  const slider = document.getElementById('dBright');
+  const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+  const times = [];
+  for (let i = 0; i < runs * 2; i++) {
+    const t = performance.now();
+    slider.value = String(100 + ((i % 2) ? 10 : -10));
+    slider.dispatchEvent(new Event('input', { bubbles: true }));
+    // The handler has sent the job; the same call hands back the promise of its pixels.
+    await window.QUILL.vazaz.recomputeDither();
+    await frame();
+    times.push(performance.now() - t);
+  }
+  // A drag: one input event per frame for two seconds, long tasks recorded meanwhile.
+  const long = [];
+  const observer = new PerformanceObserver((list) => { for (const e of list.getEntries()) long.push(e.duration); });
+  observer.observe({ type: 'longtask' });
+  const end = performance.now() + 2000;
+  let v = 40;
+  while (performance.now() < end) {
+    v = v >= 180 ? 40 : v + 2;
+    slider.value = String(v);
+    slider.dispatchEvent(new Event('input', { bubbles: true }));
+    await frame();
+  }
+  await window.QUILL.vazaz.recomputeDither();
+  await new Promise((r) => setTimeout(r, 200));
+  observer.disconnect();
+  return { times, long, onWorker: window.QUILL.vazaz.onWorker };
+}, RUNS);
+await browser.close();
+
+// ---- colour error -----------------------------------------------------------------------------
+function meanError(palette) {
+  const labs = palette.map((c) => rgbToLab(...c));
+  const cache = new Map();
+  let sum = 0, n = 0;
+  // Every 7th pixel (≈ 300,000): CIEDE2000 to the nearest palette colour.
+  for (let p = 0; p < W * H; p += 7) {
+    const i = p * 3;
+    const key = (decoded[i] << 16) | (decoded[i + 1] << 8) | decoded[i + 2];
+    let e = cache.get(key);
+    if (e === undefined) {
+      const lab = rgbToLab(decoded[i], decoded[i + 1], decoded[i + 2]);
+      e = Math.min(...labs.map((q) => deltaE2000(lab, q)));
+      cache.set(key, e);
+    }
+    sum += e;
+    n++;
+  }
+  return sum / n;
+}
+const err = { ours: meanError(ours.palette), im: meanError(imPalette), iq: meanError(ours.iqPalette) };
+
+// ---- report -----------------------------------------------------------------------------------
+const row = (name, value, base, goal) => console.log(`  ${name.padEnd(44)} ${value.padStart(12)}   ${base.padStart(12)}   ${goal}`);
+console.log(`ASCII, 220 columns, decode included (best of ${RUNS})           ours           jp2a   ratio (goal ≥ 2×)`);
+row(`ours ${220} × ${ours.rows}, jp2a 220 × ${jp2aRows}`, ms(best(ours.asciiAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.asciiAll)).toFixed(2)}× faster`);
+console.log(`  (ours: decode ${ms(best(ours.decode))} + art ${ms(best(ours.ascii))})\n`);
+
+console.log(`EXTRACT, 16 colours, decode included                        time  mean ΔE00   time ratio   ΔE ratio (ours ÷ theirs)`);
+const ex = (name, t, e) => console.log(`  ${name.padEnd(44)} ${ms(t).padStart(10)} ${e.toFixed(2).padStart(9)}   ${(t / best(ours.extractAll)).toFixed(2).padStart(8)}×   ${(err.ours / e).toFixed(3).padStart(8)}`);
+ex(`ours (k-means in CIELAB), ${ours.palette.length} colours`, best(ours.extractAll), err.ours);
+ex(`ImageMagick -colors 16 +dither, ${imPalette.length} colours`, best(imTimes), err.im);
+ex(`image-q 4.0.0 (Wu, default), ${ours.iqPalette.length} colours`, best(ours.imageq), err.iq);
+console.log(`  goal: ΔE ratio ≤ 1 against both, ImageMagick's time ≥ 5× ours (it is ${(best(imTimes) / best(ours.extractAll)).toFixed(1)}×)\n`);
+
+const sorted = [...dither.times].sort((a, b) => a - b);
+console.log(`DITHER on the page, default settings (${dither.onWorker ? 'on the worker' : 'ON THE PAGE THREAD: no worker'})`);
+console.log(`  input → pixels on screen: best ${ms(sorted[0])}, median ${ms(sorted[sorted.length >> 1])} of ${sorted.length}   goal ≤ 50 ms`);
+console.log(`  slider dragged 2 s: ${dither.long.length} page-thread tasks over 50 ms, longest ${ms(Math.max(0, ...dither.long))}   goal: none`);

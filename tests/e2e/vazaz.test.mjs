@@ -1,0 +1,428 @@
+// The VAZAZ page in real Chromium: its controls and defaults, the tool switch and the dimmed
+// boxes, a fixed layout whatever is loaded, loading by file chooser, drop and paste, the three
+// tools' results and exports, and the shared image reaching RED3O's TARGET.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import pngjs from 'pngjs';
+import { launchBrowser, hideGate, PAGE_URL } from './lib/browser.mjs';
+
+const { PNG } = pngjs;
+let browser;
+test.before(async () => { browser = await launchBrowser(); });
+test.after(() => browser?.close());
+
+/** A PNG file for setInputFiles: pixel(x, y) → [r, g, b]. */
+function png(name, width, height, pixel) {
+  const img = new PNG({ width, height });
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const [r, g, b] = pixel(x, y);
+      img.data.set([r, g, b, 255], (y * width + x) * 4);
+    }
+  }
+  return { name, mimeType: 'image/png', buffer: PNG.sync.write(img) };
+}
+const flat = (name, width, height, rgb) => png(name, width, height, () => rgb);
+
+// A shared machine under heavy load can take far longer than playwright's 30 s to load the page.
+const SLOW = 180000;
+
+async function vazazPage({ permissions = [] } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1600, height: 900 }, permissions });
+  await context.route(/^https?:\/\//, (route) => route.abort());
+  const page = await context.newPage();
+  page.setDefaultTimeout(SLOW);
+  page.errors = [];
+  page.on('pageerror', (err) => page.errors.push(err));
+  await page.goto(PAGE_URL);
+  await hideGate(page);
+  await page.waitForFunction(() => window.QUILL && window.QUILL.vazaz && window.QUILL.sidebar);
+  await page.evaluate(() => window.QUILL.sidebar.showModule('impro', { sequence: false }));
+  await page.waitForFunction(() => [...document.querySelectorAll('.modpage[data-mod="impro"] .box')].every((b) => b.classList.contains('revealed') && b.getAnimations().every((a) => a.playState === 'finished')));
+  return page;
+}
+
+/** Chooses a file through the page's own file input and waits until every view has its result. */
+async function load(page, file) {
+  const before = await page.evaluate(() => window.QUILL.vazaz.state().image?.serial ?? 0);
+  await page.setInputFiles('#vazazFile', file);
+  await page.waitForFunction((n) => {
+    const s = window.QUILL.vazaz.state();
+    return s.image && s.image.serial > n && s.dither && s.ascii;
+  }, before);
+}
+
+const pick = (page, id, value) => page.evaluate(([id, value]) => {
+  const el = document.getElementById(id);
+  if (el.type === 'checkbox') el.checked = value; else el.value = String(value);
+  el.dispatchEvent(new Event('input', { bubbles: true }));
+  el.dispatchEvent(new Event('change', { bubbles: true }));
+}, [id, value]);
+
+/** The dither canvas's pixels as [r, g, b] rows. */
+const ditherPixels = (page) => page.evaluate(() => {
+  const c = document.getElementById('ditherCanvas');
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const rows = [];
+  for (let y = 0; y < c.height; y++) {
+    const row = [];
+    for (let x = 0; x < c.width; x++) row.push([d[(y * c.width + x) * 4], d[(y * c.width + x) * 4 + 1], d[(y * c.width + x) * 4 + 2]]);
+    rows.push(row);
+  }
+  return rows;
+});
+
+/** Waits for the dither job started by the last change to land on the canvas. */
+const settled = (page) => page.evaluate(() => window.QUILL.vazaz.recomputeDither());
+
+// [id, min, max, step, default, readout at start]
+const SLIDERS = [
+  ['dBlock', '1', '24', '1', '6', '6'],
+  ['dBright', '40', '180', '2', '100', '100%'],
+  ['dContrast', '40', '220', '2', '100', '100%'],
+  ['aCols', '30', '220', '2', '100', '100'],
+  ['hexCount', '3', '16', '1', '8', '8'],
+];
+const SELECTS = {
+  dPalette: [[['rgb', 'Full RGB'], ['gray', 'Grayscale'], ['duo', 'Duotone']], 'duo'],
+  aRamp: [[['classic', 'Classic'], ['blocks', 'Blocks'], ['binary', 'Binary'], ['custom', 'Custom']], 'classic'],
+  aColorMode: [[['mono', 'Monochrome'], ['source', 'Source colors']], 'mono'],
+};
+
+test('the page at start: boxes on their grid lines, every control with its default and readout, nothing loaded', async () => {
+  const page = await vazazPage();
+  const s = await page.evaluate(({ SLIDERS, SELECTS }) => {
+    const $ = (id) => document.getElementById(id);
+    const shown = (el) => el.getClientRects().length > 0;
+    const pageEl = document.querySelector('.modpage[data-mod="impro"]');
+    const [row1, row2] = pageEl.querySelectorAll(':scope > .mrow');
+    const box = (b) => [b.querySelector('.bhd > span').textContent, b.className.replace(/\s*revealed/, ''), b.dataset.view ?? null];
+    const rect = (el) => el.getBoundingClientRect();
+    const opts = [...row2.children];
+    return {
+      row1: [...row1.children].map(box),
+      row2grid: row2.classList.contains('grid3'),
+      row2: opts.map(box),
+      // grid lines: boxes sharing a top edge
+      lines: [...new Set(opts.map((b) => Math.round(rect(b).top)))].length,
+      tabs: [...pageEl.querySelectorAll('.bhd .subtabs .subtab')].map((t) => [t.textContent, t.dataset.view, t.classList.contains('active')]),
+      sliders: SLIDERS.map(([id]) => [id, $(id).min, $(id).max, $(id).step, $(id).value, $(`${id}Label`).textContent]),
+      selects: Object.fromEntries(Object.keys(SELECTS).map((id) => [id, [[...$(id).options].map((o) => [o.value, o.textContent]), $(id).value, $(id).classList.contains('qmsel-native')]])),
+      checks: [$('dPixelate').checked, $('aInvert').checked],
+      custom: [$('aCustomRamp').value, shown($('rowCustomRamp'))],
+      file: [$('vazazFile').accept, $('vazazFile').multiple, shown($('vazazFile'))],
+      zone: [$('vazazDrop').className, getComputedStyle($('vazazDrop')).display, getComputedStyle($('vazazDrop')).overflow, rect($('vazazDrop')).width / rect($('vazazDrop')).height],
+      hint: [$('vazazDrop').querySelector('.drop-hint').innerText.split('\n').map((t) => t.trim()).filter(Boolean), getComputedStyle($('vazazDrop').querySelector('.drop-hint')).pointerEvents],
+      displays: ['ditherCanvas', 'asciiOut', 'hexCanvas'].map((id) => [id, shown($(id))]),
+      canvases: [$('ditherCanvas').width, $('ditherCanvas').height, $('hexCanvas').width, $('hexCanvas').height, $('hexCanvas').classList.contains('eyedrop-canvas')],
+      ascii: $('asciiOut').textContent,
+      readouts: ['d', 'a', 'h'].map((p) => [$(`${p}Readout`).textContent, shown($(`${p}Readout`))]),
+      exports: [...pageEl.querySelectorAll('.vz-export')].map((e) => [e.dataset.view, shown(e), [...e.querySelectorAll('button')].map((b) => [b.id, b.textContent])]),
+      sampleInHex: Boolean(pageEl.querySelector('.vz-export[data-view="hex"] .sample-box #hexSampleChip + .vals #hexSampleHex')),
+      sample: [$('hexSampleHex').textContent, $('hexSampleRgb').textContent, getComputedStyle($('hexSampleChip')).backgroundColor],
+      swatches: [$('hexPalette').children.length, $('hexCaptured').children.length, $('hexPalette').className, $('hexCaptured').className],
+      buttons: ['hexGenBtn', 'hexClearBtn'].map((id) => $(id).textContent),
+      note: pageEl.querySelector('.vz-note').textContent,
+    };
+  }, { SLIDERS, SELECTS });
+  assert.deepEqual(s.row1, [['VIEWPORT', 'box grow2', null], ['EXPORT', 'box fixed', null]]);
+  assert.ok(s.row2grid);
+  assert.deepEqual(s.row2, [
+    ['DITHER: PRE-PROCESS', 'box', 'dither'], ['DITHER: TONE', 'box', 'dither'], ['DITHER: PALETTE', 'box', 'dither'],
+    ['ASCII: RESOLUTION', 'box viewdim', 'ascii'], ['ASCII: CHARACTERS', 'box viewdim', 'ascii'], ['ASCII: COLOR MODE', 'box viewdim', 'ascii'],
+    ['HEX: AUTO PALETTE', 'box viewdim', 'hex'], ['HEX: PALETTE', 'box wide2 viewdim', 'hex'],
+    ['HEX: CAPTURED', 'box wide viewdim', 'hex'],
+  ]);
+  assert.equal(s.lines, 4);
+  assert.deepEqual(s.tabs, [['DITHER', 'dither', true], ['ASCII', 'ascii', false], ['HEX', 'hex', false]]);
+  assert.deepEqual(s.sliders, SLIDERS);
+  assert.deepEqual(s.selects, Object.fromEntries(Object.entries(SELECTS).map(([id, [o, v]]) => [id, [o, v, true]])));
+  assert.deepEqual(s.checks, [true, false]);
+  assert.deepEqual(s.custom, [' .:oO#@', false]);
+  assert.deepEqual(s.file, ['image/*', false, false]);
+  assert.deepEqual(s.zone.slice(0, 3), ['viewfinder dropzone', 'flex', 'hidden']);
+  assert.ok(Math.abs(s.zone[3] - 16 / 9) < 0.01, `zone aspect ${s.zone[3]}`);
+  assert.deepEqual(s.hint, [['DRAG IMAGE HERE', 'or click to browse'], 'none']);
+  assert.deepEqual(s.displays, [['ditherCanvas', false], ['asciiOut', false], ['hexCanvas', false]]);
+  assert.deepEqual(s.canvases, [280, 200, 280, 200, true]);
+  assert.equal(s.ascii, '// AWAITING IMAGE //');
+  assert.deepEqual(s.readouts, [['AWAITING IMAGE', true], ['AWAITING IMAGE', false], ['AWAITING IMAGE — CLICK TO SAMPLE', false]]);
+  assert.deepEqual(s.exports, [
+    ['dither', true, [['dExportBtn', '↓ EXPORT PNG']]],
+    ['ascii', false, [['aCopyBtn', '⧉ COPY'], ['aExportBtn', '↓ PNG']]],
+    ['hex', false, [['hexCopyBtn', '⧉ COPY HEX']]],
+  ]);
+  assert.ok(s.sampleInHex);
+  assert.deepEqual(s.sample, ['#000000', 'rgb(0,0,0)', 'rgb(0, 0, 0)']);
+  assert.deepEqual(s.swatches, [0, 0, 'swatchgrid vz-swatches', 'swatchgrid vz-swatches']);
+  assert.deepEqual(s.buttons, ['⚙ EXTRACT', 'CLEAR']);
+  assert.equal(s.note, 'uses shared COLOR / BG from RED3O');
+  assert.deepEqual(page.errors, []);
+});
+
+test('tool switch: tab, shown blocks and dimmed boxes follow; dimmed boxes ignore clicks and keep their values; the custom ramp row only for Custom', async () => {
+  const page = await vazazPage();
+  const snapshot = () => page.evaluate(() => {
+    const shown = (el) => el.getClientRects().length > 0;
+    const pageEl = document.querySelector('.modpage[data-mod="impro"]');
+    return {
+      active: [...pageEl.querySelectorAll('.subtab.active')].map((t) => t.dataset.view),
+      dim: [...pageEl.querySelectorAll('.vz-options > .box')].map((b) => [b.dataset.view, b.classList.contains('viewdim')]),
+      readouts: [...pageEl.querySelectorAll('.vz-readout')].filter(shown).map((e) => e.dataset.view),
+      exports: [...pageEl.querySelectorAll('.vz-export')].filter(shown).map((e) => e.dataset.view),
+    };
+  });
+  for (const view of ['ascii', 'hex', 'dither']) {
+    await page.click(`.subtab[data-view="${view}"]`);
+    const s = await snapshot();
+    assert.deepEqual(s.active, [view]);
+    assert.ok(s.dim.every(([v, dim]) => dim === (v !== view)), JSON.stringify(s.dim));
+    assert.deepEqual([s.readouts, s.exports], [[view], [view]]);
+  }
+  // Dimmed: drawn faded, and a real pointer click on the INVERT box changes nothing.
+  const look = await page.evaluate(() => {
+    const b = document.getElementById('aInvert').closest('.box');
+    const cs = getComputedStyle(b);
+    return [cs.filter, cs.pointerEvents, cs.transitionDuration];
+  });
+  assert.deepEqual(look, ['opacity(0.32) saturate(0.35) brightness(0.6)', 'none', '0.15s']);
+  const invert = await page.locator('#aInvert').boundingBox();
+  await page.mouse.click(invert.x + invert.width / 2, invert.y + invert.height / 2);
+  assert.equal(await page.evaluate(() => document.getElementById('aInvert').checked), false);
+
+  // Values set in a tool survive switching away and back.
+  await page.click('.subtab[data-view="ascii"]');
+  await page.click('#aInvert');
+  await page.click('#aRamp + .qmsel .qmsel-btn');
+  await page.click('#aRamp + .qmsel .qmsel-opt[data-value="custom"]');
+  assert.equal(await page.isVisible('#aCustomRamp'), true);
+  await page.fill('#aCustomRamp', 'xyz');
+  await page.click('.subtab[data-view="hex"]');
+  await page.click('.subtab[data-view="ascii"]');
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('aInvert').checked, document.getElementById('aRamp').value, document.getElementById('aCustomRamp').value]), [true, 'custom', 'xyz']);
+  for (const [ramp, visible] of [['blocks', false], ['custom', true], ['binary', false]]) {
+    await page.click('#aRamp + .qmsel .qmsel-btn');
+    await page.click(`#aRamp + .qmsel .qmsel-opt[data-value="${ramp}"]`);
+    assert.equal(await page.isVisible('#rowCustomRamp'), visible, ramp);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+test('a very wide and a very tall image leave every box in place and the viewport 16:9, in every tool', async () => {
+  const page = await vazazPage();
+  const layout = () => page.evaluate(() => {
+    const pageEl = document.querySelector('.modpage[data-mod="impro"]');
+    const r = (el) => { const b = el.getBoundingClientRect(); return [b.left, b.top, b.width, b.height].map((v) => Math.round(v * 10) / 10); };
+    const zone = document.getElementById('vazazDrop').getBoundingClientRect();
+    const inside = ['ditherCanvas', 'asciiOut', 'hexCanvas'].map((id) => document.getElementById(id).getBoundingClientRect())
+      .filter((b) => b.width > 0)
+      .every((b) => b.left >= zone.left - 0.5 && b.right <= zone.right + 0.5 && b.top >= zone.top - 0.5 && b.bottom <= zone.bottom + 0.5);
+    return { boxes: [...pageEl.querySelectorAll('.box')].map(r), zone: r(document.getElementById('vazazDrop')), inside };
+  });
+  const start = await layout();
+  for (const file of [flat('wide.png', 4000, 200, [200, 60, 60]), flat('tall.png', 200, 4000, [60, 60, 200])]) {
+    await load(page, file);
+    for (const view of ['dither', 'ascii', 'hex']) {
+      await page.click(`.subtab[data-view="${view}"]`);
+      const now = await layout();
+      assert.deepEqual(now.boxes, start.boxes, `${file.name} in ${view}`);
+      assert.deepEqual(now.zone, start.zone);
+      assert.ok(now.inside, `${file.name}: the display stays inside the zone in ${view}`);
+    }
+  }
+  const state = await page.evaluate(() => window.QUILL.vazaz.state().image);
+  assert.deepEqual([state.width, state.height], [96, 1920]);
+  assert.deepEqual(page.errors, []);
+});
+
+test('DITHER: flat mid-grey through Bayer 2×2 at LEVELS 2 is a checkerboard; RED3O\'s COLOR reaches the next Duotone result', async () => {
+  const page = await vazazPage();
+  await pick(page, 'dither', 'bayer2');
+  await pick(page, 'levels', 2);
+  await pick(page, 'dPixelate', false);
+  await pick(page, 'dPalette', 'gray');
+  await load(page, flat('grey.png', 64, 36, [128, 128, 128]));
+  await settled(page);
+  const grey = await ditherPixels(page);
+  assert.equal(grey.length, 36);
+  for (let y = 0; y < 36; y++) {
+    for (let x = 0; x < 64; x++) {
+      const v = grey[y][x][0];
+      assert.ok(v === 0 || v === 255);
+      if (x > 0) assert.notEqual(v, grey[y][x - 1][0], `(${x}, ${y}) alternates along the row`);
+      if (y > 0) assert.notEqual(v, grey[y - 1][x][0], `(${x}, ${y}) alternates down the column`);
+    }
+  }
+
+  await pick(page, 'dPalette', 'duo');
+  await settled(page);
+  const colours = async () => [...new Set((await ditherPixels(page)).flat().map((p) => p.join(',')))].sort();
+  assert.deepEqual(await colours(), ['245,166,35', '46,63,207']);
+  // Change COLOR on the RED3O page, come back: the next result uses it.
+  await page.evaluate(() => window.QUILL.sidebar.showModule('red3o', { sequence: false }));
+  await pick(page, 'color', '#10e080');
+  await page.evaluate(() => window.QUILL.sidebar.showModule('impro', { sequence: false }));
+  await page.waitForFunction(() => {
+    const c = document.getElementById('ditherCanvas');
+    const d = c.getContext('2d').getImageData(0, 0, 2, 1).data;
+    return [d[0], d[4]].includes(16);
+  });
+  assert.deepEqual(await colours(), ['16,224,128', '245,166,35']);
+  assert.deepEqual(page.errors, []);
+});
+
+test('exports: the DITHER PNG decodes to the working size under a descriptive name; the ASCII PNG renders the art', async () => {
+  const page = await vazazPage();
+  await load(page, png('Sunset Photo.png', 2400, 1350, (x, y) => [x % 256, y % 256, 90]));
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#dExportBtn')]);
+  assert.equal(download.suggestedFilename(), 'sunset-photo-bayer8-duo2-block6-1920x1080.png');
+  const out = PNG.sync.read(readFileSync(await download.path()));
+  assert.deepEqual([out.width, out.height], [1920, 1080]);
+  // Blocks of 6: every pixel of a block has its top-left pixel's colour.
+  const at = (x, y) => out.data.readUInt32BE((y * out.width + x) * 4);
+  for (const [x, y] of [[0, 0], [601, 421], [1919, 1079]]) assert.equal(at(x, y), at(x - (x % 6), y - (y % 6)));
+
+  await page.click('.subtab[data-view="ascii"]');
+  const [art] = await Promise.all([page.waitForEvent('download'), page.click('#aExportBtn')]);
+  assert.match(art.suggestedFilename(), /^sunset-photo-ascii-classic-mono-100x34\.png$/);
+  const ascii = PNG.sync.read(readFileSync(await art.path()));
+  assert.ok(ascii.width > 100 * 5 && ascii.height > 34 * 9, `${ascii.width} × ${ascii.height}`);
+  let lit = 0;
+  for (let i = 0; i < ascii.data.length; i += 4) if (ascii.data[i] > 128) lit++;
+  assert.ok(lit > 1000, 'characters are drawn');
+  assert.deepEqual(page.errors, []);
+});
+
+test('ASCII: COPY puts exactly the text shown on the clipboard; source colours add no DOM nodes', async () => {
+  const page = await vazazPage({ permissions: ['clipboard-read', 'clipboard-write'] });
+  await load(page, png('ramp.png', 440, 240, (x) => [x % 256, 255 - (x % 256), 128]));
+  await page.click('.subtab[data-view="ascii"]');
+  await pick(page, 'aCols', 220);
+  await page.evaluate(() => window.QUILL.vazaz.recomputeAscii());
+  const shown = await page.evaluate(() => document.getElementById('asciiOut').textContent);
+  assert.equal(shown.split('\n')[0].length, 220);
+  await page.click('#aCopyBtn');
+  await page.waitForFunction(() => document.getElementById('aCopyBtn').textContent === '⧉ COPIED');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), shown);
+
+  await page.click('#aColorMode + .qmsel .qmsel-btn');
+  await page.click('#aColorMode + .qmsel .qmsel-opt[data-value="source"]');
+  await page.waitForFunction(() => document.getElementById('asciiOut').classList.contains('src-colours'));
+  const colour = await page.evaluate(() => {
+    const el = document.getElementById('asciiOut');
+    return [el.childNodes.length, el.firstChild.nodeType, getComputedStyle(el).backgroundImage.startsWith('url("blob:')];
+  });
+  assert.deepEqual(colour, [1, 3, true], 'one text node, colours from one background image');
+  assert.deepEqual(page.errors, []);
+});
+
+test('HEX: a click samples the pixel under the pointer, the bars sample nothing; CAPTURED and CLEAR; EXTRACT on three colours gives those three', async () => {
+  const page = await vazazPage({ permissions: ['clipboard-read', 'clipboard-write'] });
+  // Three vertical bands in a square image: letterboxed left and right in the 16:9 zone.
+  await load(page, png('bands.png', 300, 300, (x) => (x < 100 ? [255, 0, 0] : x < 200 ? [0, 255, 0] : [16, 32, 200])));
+  await page.click('.subtab[data-view="hex"]');
+  const box = await page.locator('#hexCanvas').boundingBox();
+  const side = box.height; // the image shows as a square of the zone's height, centred
+  const left = box.x + (box.width - side) / 2;
+  await page.mouse.click(left + side * 0.5, box.y + side * 0.5);
+  await page.mouse.click(left + side * 0.9, box.y + side * 0.2);
+  await page.mouse.click(left - 5, box.y + side * 0.5); // on the bar
+  await page.mouse.click(left + side * 0.1, box.y + side * 0.7);
+  await page.mouse.click(left + side * 0.55, box.y + side * 0.6); // green again
+  const s = await page.evaluate(() => ({
+    hex: document.getElementById('hexSampleHex').textContent,
+    rgb: document.getElementById('hexSampleRgb').textContent,
+    chip: getComputedStyle(document.getElementById('hexSampleChip')).backgroundColor,
+    captured: [...document.querySelectorAll('#hexCaptured .swatch')].map((el) => el.querySelector('.lbl').textContent),
+  }));
+  assert.deepEqual(s, { hex: '#00FF00', rgb: 'rgb(0,255,0)', chip: 'rgb(0, 255, 0)', captured: ['#00FF00', '#FF0000', '#1020C8'] });
+  await page.click('#hexCopyBtn');
+  await page.waitForFunction(() => document.getElementById('hexCopyBtn').textContent === '⧉ COPIED');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '#00FF00');
+
+  await page.click('#hexGenBtn');
+  await page.waitForFunction(() => document.querySelectorAll('#hexPalette .swatch').length > 0);
+  const palette = await page.evaluate(() => [...document.querySelectorAll('#hexPalette .swatch .lbl')].map((l) => l.textContent).sort());
+  assert.deepEqual(palette, ['#00FF00', '#1020C8', '#FF0000']);
+  await page.click('#hexPalette .swatch:last-child');
+  await page.waitForFunction(() => document.querySelector('#hexPalette .swatch:last-child .lbl').textContent === 'COPIED');
+  assert.match(await page.evaluate(() => navigator.clipboard.readText()), /^#[0-9A-F]{6}$/);
+
+  // Only CLEAR empties CAPTURED: a new image and a new palette do not.
+  await load(page, flat('white.png', 40, 30, [255, 255, 255]));
+  await page.click('#hexGenBtn');
+  await page.waitForFunction(() => document.querySelectorAll('#hexPalette .swatch').length === 1);
+  assert.equal(await page.evaluate(() => document.querySelector('#hexPalette .lbl').textContent), '#FFFFFF');
+  assert.equal(await page.locator('#hexCaptured .swatch').count(), 3);
+  await page.click('#hexClearBtn');
+  assert.equal(await page.locator('#hexCaptured .swatch').count(), 0);
+  assert.deepEqual(page.errors, []);
+});
+
+test('loading: drop lights the zone and loads; paste loads; a bad file keeps the image and says why; a second image replaces the first everywhere, TARGET too', async () => {
+  const page = await vazazPage();
+  // A drag that passes over the zone without dropping lights it only while it is there.
+  const drag = (type, files = []) => page.evaluate(async ([type, files]) => {
+    const dt = new DataTransfer();
+    for (const f of files) dt.items.add(new File([Uint8Array.from(atob(f.b64), (c) => c.charCodeAt(0))], f.name, { type: f.type }));
+    document.getElementById('vazazDrop').dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));
+    return document.getElementById('vazazDrop').classList.contains('dragover');
+  }, [type, files]);
+  assert.equal(await drag('dragenter'), true);
+  assert.equal(await drag('dragover'), true);
+  assert.equal(await drag('dragleave'), false);
+
+  const red = flat('first.png', 320, 180, [220, 30, 30]);
+  await drag('dragenter');
+  assert.equal(await drag('drop', [{ name: red.name, type: red.mimeType, b64: red.buffer.toString('base64') }]), false);
+  await page.waitForFunction(() => window.QUILL.vazaz.state().ascii);
+  const first = await page.evaluate(() => ({ state: window.QUILL.vazaz.state(), zone: document.getElementById('vazazDrop').className }));
+  assert.equal(first.state.image.name, 'first.png');
+  assert.match(first.zone, /has-image/);
+
+  // Errors: the current image stays, every readout says what went wrong.
+  const bad = [
+    [{ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') }, 'NOT AN IMAGE'],
+    [{ name: 'empty.png', mimeType: 'image/png', buffer: Buffer.alloc(0) }, 'EMPTY FILE'],
+    [{ name: 'broken.png', mimeType: 'image/png', buffer: Buffer.from('89504e470d0a1a0a0000000d49484452deadbeef', 'hex') }, 'CANNOT DECODE'],
+  ];
+  for (const [file, reason] of bad) {
+    await page.setInputFiles('#vazazFile', file);
+    await page.waitForFunction((r) => document.getElementById('dReadout').textContent.includes(r), reason);
+    const s = await page.evaluate(() => ({ image: window.QUILL.vazaz.state().image.name, readouts: ['d', 'a', 'h'].map((p) => document.getElementById(`${p}Readout`).textContent) }));
+    assert.equal(s.image, 'first.png', file.name);
+    for (const text of s.readouts) assert.equal(text, `ERROR: ${reason}: ${file.name} — KEPT THE CURRENT IMAGE`);
+  }
+
+  // TARGET is built from the shared image and names it.
+  await page.evaluate(() => window.QUILL.sidebar.showModule('red3o', { sequence: false }));
+  await page.click('label[for="srcTarget"]');
+  await page.waitForFunction(() => document.getElementById('tgStatus').textContent.startsWith('FIRST.PNG'));
+  const targetBefore = await page.evaluate(() => window.QUILL.red3o.stats().triangles);
+  assert.ok(targetBefore > 0);
+
+  // Paste, while VAZAZ shows, of a differently shaped image: every view and TARGET follow.
+  await page.evaluate(() => window.QUILL.sidebar.showModule('impro', { sequence: false }));
+  const blue = flat('second.png', 200, 400, [20, 40, 230]);
+  await page.evaluate(async ({ b64, name }) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], name, { type: 'image/png' }));
+    document.dispatchEvent(new ClipboardEvent('paste', { bubbles: true, cancelable: true, clipboardData: dt }));
+  }, { b64: blue.buffer.toString('base64'), name: blue.name });
+  await page.waitForFunction(() => window.QUILL.vazaz.state().image?.name === 'second.png' && window.QUILL.vazaz.state().ascii);
+  const second = await page.evaluate(() => {
+    const hex = document.getElementById('hexCanvas');
+    const d = hex.getContext('2d').getImageData(hex.width >> 1, hex.height >> 1, 1, 1).data;
+    return { state: window.QUILL.vazaz.state(), hexPixel: [d[0], d[1], d[2]], hexSize: [hex.width, hex.height], ascii: document.getElementById('asciiOut').textContent };
+  });
+  assert.deepEqual(second.state.image, { name: 'second.png', width: 200, height: 400, sourceWidth: 200, sourceHeight: 400, serial: 2 });
+  assert.deepEqual([second.hexSize, second.hexPixel], [[200, 400], [20, 40, 230]]);
+  assert.deepEqual([second.state.dither.width, second.state.dither.height], [34, 67]);
+  assert.equal(second.state.ascii.rows, Math.round(100 * 2 * 0.6));
+  assert.deepEqual([...new Set((await ditherPixels(page)).flat().map((p) => p.join(',')))].length > 0, true);
+  await page.evaluate(() => window.QUILL.sidebar.showModule('red3o', { sequence: false }));
+  await page.waitForFunction(() => document.getElementById('tgStatus').textContent.startsWith('SECOND.PNG'));
+  assert.match(await page.evaluate(() => document.getElementById('tgStatus').textContent), /^SECOND\.PNG — 36×72 GRID · [\d,]+ RETURNS$/);
+  assert.deepEqual(page.errors, []);
+});
