@@ -73,6 +73,16 @@ const ditherPixels = (page) => page.evaluate(() => {
   return rows;
 });
 
+/** The clipboard's text once it has changed from `before` (copies answer asynchronously). */
+async function clipboardAfter(page, before) {
+  for (let i = 0; i < 600; i++) {
+    const text = await page.evaluate(() => navigator.clipboard.readText());
+    if (text !== before) return text;
+    await page.waitForTimeout(100);
+  }
+  throw new Error('the clipboard never changed');
+}
+
 /** Waits for the dither job started by the last change to land on the canvas. */
 const settled = (page) => page.evaluate(() => window.QUILL.vazaz.recomputeDither());
 
@@ -302,9 +312,9 @@ test('ASCII: COPY puts exactly the text shown on the clipboard; source colours a
   await page.evaluate(() => window.QUILL.vazaz.recomputeAscii());
   const shown = await page.evaluate(() => document.getElementById('asciiOut').textContent);
   assert.equal(shown.split('\n')[0].length, 220);
+  await page.evaluate(() => navigator.clipboard.writeText('before'));
   await page.click('#aCopyBtn');
-  await page.waitForFunction(() => document.getElementById('aCopyBtn').textContent === '⧉ COPIED');
-  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), shown);
+  assert.equal(await clipboardAfter(page, 'before'), shown);
 
   await page.click('#aColorMode + .qmsel .qmsel-btn');
   await page.click('#aColorMode + .qmsel .qmsel-opt[data-value="source"]');
@@ -337,17 +347,17 @@ test('HEX: a click samples the pixel under the pointer, the bars sample nothing;
     captured: [...document.querySelectorAll('#hexCaptured .swatch')].map((el) => el.querySelector('.lbl').textContent),
   }));
   assert.deepEqual(s, { hex: '#00FF00', rgb: 'rgb(0,255,0)', chip: 'rgb(0, 255, 0)', captured: ['#00FF00', '#FF0000', '#1020C8'] });
+  await page.evaluate(() => navigator.clipboard.writeText('before'));
   await page.click('#hexCopyBtn');
-  await page.waitForFunction(() => document.getElementById('hexCopyBtn').textContent === '⧉ COPIED');
-  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '#00FF00');
+  assert.equal(await clipboardAfter(page, 'before'), '#00FF00');
 
   await page.click('#hexGenBtn');
   await page.waitForFunction(() => document.querySelectorAll('#hexPalette .swatch').length > 0);
   const palette = await page.evaluate(() => [...document.querySelectorAll('#hexPalette .swatch .lbl')].map((l) => l.textContent).sort());
   assert.deepEqual(palette, ['#00FF00', '#1020C8', '#FF0000']);
+  const lastHex = await page.evaluate(() => document.querySelector('#hexPalette .swatch:last-child').dataset.hex);
   await page.click('#hexPalette .swatch:last-child');
-  await page.waitForFunction(() => document.querySelector('#hexPalette .swatch:last-child .lbl').textContent === 'COPIED');
-  assert.match(await page.evaluate(() => navigator.clipboard.readText()), /^#[0-9A-F]{6}$/);
+  assert.equal(await clipboardAfter(page, '#00FF00'), lastHex, 'a swatch click copies its hex');
 
   // Only CLEAR empties CAPTURED: a new image and a new palette do not.
   await load(page, flat('white.png', 40, 30, [255, 255, 255]));
