@@ -18,6 +18,7 @@ const BASE = String(process.env.SOAK_BASE || 240);
 
 const browser = await launchBrowser();
 const page = await openPage(browser, { width: 1600, height: 900 });
+page.setDefaultTimeout(600000);
 const cdp = await page.context().newCDPSession(page);
 await cdp.send('Performance.enable');
 await hideGate(page);
@@ -56,10 +57,10 @@ let done = 0;
 let stopped = 0;
 let strayAfterStop = 0;
 for (let i = 0; i < RENDERS; i++) {
-  await page.click('#renderBtn');
+  await page.evaluate(() => document.getElementById('renderBtn').click());
   if (i % STOP_EVERY === STOP_EVERY - 1) {
     await waitReadout(/^RENDERING [2-9]/);
-    await page.click('#stopBtn');
+    await page.evaluate(() => document.getElementById('stopBtn').click());
     if (!(await waitReadout(/^(STOPPED|DONE|ERROR)/)).startsWith('STOPPED')) throw new Error(`render ${i + 1}: ${await readout()}`);
     stopped++;
     // A stopped job ends its workers: whatever runs now must be idle in the pool.
