@@ -238,8 +238,7 @@ export function fbxBinaryCounts(bytes, inflate) {
 export function fbxAsciiCounts(text) {
   let triangles = 0;
   const head = /PolygonVertexIndex:\s*\*?\d*\s*\{\s*a:/g;
-  let m;
-  while ((m = head.exec(text))) {
+  while (head.exec(text)) {
     let corners = 0;
     let inNumber = false;
     let negative = false;
