@@ -13,8 +13,14 @@
 // call on a path that the first frames rarely take (the table reset) would
 // send the optimised loop back to the interpreter each time it is taken.
 
-const MAX_CODES = 4096;
-const MAX_BITS = 12;
+// GIF's limits on the string table, shared by both writers (palette-lzw.js).
+export const MAX_CODES = 4096;
+export const MAX_BITS = 12;
+
+/** Throws unless `minCodeSize` is one GIF allows. */
+export function checkMinCodeSize(minCodeSize) {
+  if (!(minCodeSize >= 2 && minCodeSize <= 8)) throw new RangeError(`lzw: minimum code size must be 2–8, got ${minCodeSize}`);
+}
 
 let table = new Uint16Array(0);
 /** The slots filled since the table was last cleared, in order. */
@@ -27,7 +33,7 @@ let out = new Uint8Array(0);
  * @returns {Uint8Array} the LZW minimum code size byte, the data sub-blocks and the block terminator
  */
 export function lzwEncode(indices, minCodeSize) {
-  if (!(minCodeSize >= 2 && minCodeSize <= 8)) throw new RangeError(`lzw: minimum code size must be 2–8, got ${minCodeSize}`);
+  checkMinCodeSize(minCodeSize);
   const alphabet = 1 << minCodeSize;
   const clearCode = alphabet;
   const endCode = alphabet + 1;

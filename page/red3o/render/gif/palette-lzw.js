@@ -8,12 +8,9 @@
 // As in lzw.js, the pixel loop calls nothing on its common paths and writes
 // its codes inline.
 
-import { lzwScratch } from './lzw.js';
+import { MAX_BITS, MAX_CODES, checkMinCodeSize, lzwScratch } from './lzw.js';
 import { ALPHA_CUTOFF, WORD_HASH_SHIFT, clearedWordCache, pixelWords, nearestIndex } from './index-frame.js';
 import { packRgb } from './colour-index.js';
-
-const MAX_CODES = 4096;
-const MAX_BITS = 12;
 
 /**
  * @param {Uint8Array|Uint8ClampedArray} data RGBA
@@ -24,7 +21,7 @@ const MAX_BITS = 12;
  *   and how many pixels were not in the table and took its nearest colour
  */
 export function lzwEncodeWithPalette(data, table, transparentIndex, minCodeSize) {
-  if (!(minCodeSize >= 2 && minCodeSize <= 8)) throw new RangeError(`lzw: minimum code size must be 2–8, got ${minCodeSize}`);
+  checkMinCodeSize(minCodeSize);
   const alphabet = 1 << minCodeSize;
   if (table.size > alphabet || transparentIndex >= alphabet) throw new RangeError(`lzw: ${table.size} colours do not fit a code size of ${minCodeSize}`);
   const clearCode = alphabet;
