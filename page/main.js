@@ -1,35 +1,47 @@
-// The page's main script: brings up each subsystem in turn. Every subsystem lives in its own
-// folder; this file only decides the order in which they start.
+// The page's main script: brings up each subsystem in turn and hands each one what it needs
+// from the others. Every subsystem lives in its own folder and is started by an init function
+// that takes its dependencies as arguments and returns its API; this file is the only place
+// where subsystems meet.
 import { playDegauss } from './frame/index.js';
 import * as kit from './kit/index.js';
 import { initDeck } from './deck/index.js';
 import { initRecon } from './recon/index.js';
-import { initOverlays } from './overlays/index.js';
+import { initOverlays, isMenuOpen } from './overlays/index.js';
 import { initSidebar } from './sidebar/index.js';
 import { initBoot } from './boot/index.js';
-import { initSharedBoxes } from './stage/shared-boxes.js';
-import { initRed3o } from './red3o/index.js';
+import { initSharedBoxes } from './red3o/shared-boxes.js';
+import { initRed3o, highlightString } from './red3o/index.js';
 import { initVazaz } from './vazaz/index.js';
 import { initSettings } from './settings/index.js';
 import { initMail } from './mail/index.js';
 import { initGame } from './game/index.js';
 
-// A handle for diagnostics and tests; subsystems add their public operations to it.
-const QUILL = (window.QUILL = window.QUILL || {});
-QUILL.kit = kit;
-QUILL.playDegauss = playDegauss;
-
 kit.initSelects();
-initSharedBoxes();
-initRed3o();
-QUILL.vazaz = initVazaz();
+const sharedStage = initSharedBoxes();
+const red3o = initRed3o();
+const vazaz = initVazaz();
 initSettings();
-QUILL.mail = initMail();
-initSidebar();
-const deck = initDeck();
-QUILL.recon = initRecon({ deck });
-initOverlays();
-initBoot();
+const mail = initMail();
+const sidebar = initSidebar();
+const deck = initDeck({ highlightString, isMenuOpen });
+const recon = initRecon({ deck });
+const overlays = initOverlays({ deck });
+const boot = initBoot({ deck, hideGate: overlays.hideGate, showModule: sidebar.showModule, playDegauss });
 initGame();
 // Module code may have added selects of its own while starting.
 kit.enhanceSelects();
+
+// For tests and diagnostics only: no module reads this.
+window.QUILL = Object.freeze({
+  kit,
+  playDegauss,
+  sharedStage,
+  deck,
+  overlays,
+  sidebar,
+  boot,
+  vazaz,
+  mail,
+  recon,
+  ...(red3o ? { red3o, render: red3o.render } : {}),
+});

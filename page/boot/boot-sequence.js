@@ -9,31 +9,15 @@ import { playStartupSound } from './startup-sound.js';
 const LOG_SHARE = 0.82;
 const FETCH_SHARE = 0.9;
 
-function hideGate() {
-  const overlays = window.QUILL?.overlays;
-  if (overlays?.hideGate) overlays.hideGate();
-  else document.getElementById('gateLayer')?.classList.add('hidden');
-}
-
-async function showConsolePage() {
-  const sidebar = window.QUILL?.sidebar;
-  if (sidebar?.showModule) {
-    await sidebar.showModule('red3o', { sequence: false });
-    return;
-  }
-  // Without the module switch, bring the RED3O page up by hand.
-  document.querySelectorAll('#tbody > .modpage').forEach((page) => {
-    page.style.display = page.dataset.mod === 'red3o' ? '' : 'none';
-  });
-  const page = document.querySelector('#tbody > .modpage[data-mod="red3o"]');
-  if (page && window.QUILL?.kit?.revealBoxes) window.QUILL.kit.revealBoxes(page);
-}
-
 /**
- * deck:       the deck's API
- * timeScale:  read at every pause, so a test can speed the boot up before it starts
+ * deck:         the deck's API
+ * timeScale:    read at every pause, so a test can speed the boot up before it starts
+ * hideGate():   takes the gate off the CRT
+ * showModule:   the module switch; the console comes up on RED3O
+ * playDegauss:  the CRT's power-up effect
+ * bootVolume(): the start-up sound's volume, 0 to 1
  */
-export async function runBootSequence({ deck, timeScale }) {
+export async function runBootSequence({ deck, timeScale, hideGate, showModule, playDegauss, bootVolume }) {
   const layer = document.getElementById('bootLayer');
   const logo = document.getElementById('bootLogo');
   const fill = document.getElementById('bootFill');
@@ -45,8 +29,8 @@ export async function runBootSequence({ deck, timeScale }) {
   setBar(0);
   layer.classList.remove('hidden');
   deck.setBooting(true);
-  window.QUILL?.playDegauss?.();
-  playStartupSound();
+  playDegauss();
+  playStartupSound(bootVolume());
 
   try {
     for (let i = 0; i < BOOT_LOG.length; i++) {
@@ -75,6 +59,6 @@ export async function runBootSequence({ deck, timeScale }) {
     layer.classList.add('hidden');
     deck.setBooting(false);
   }
-  await showConsolePage();
+  await showModule('red3o', { sequence: false });
   deck.print('console ready. type help for the command list.', 'sys-dim');
 }

@@ -1,11 +1,19 @@
-// The boot subsystem's entry point, called once by page/main.js after the deck is up: the
-// deck's start command runs the boot, once.
+// The boot subsystem: the deck's start command runs the boot, once.
 import './boot.css';
 import { runBootSequence } from './boot-sequence.js';
 
-export function initBoot() {
-  const QUILL = (window.QUILL = window.QUILL || {});
-  const deck = QUILL.deck;
+// The start-up sound's volume until the sound settings supply their own.
+const FACTORY_BOOT_VOLUME = 0.75;
+
+/**
+ * deck:         the deck's API (its start command starts the boot)
+ * hideGate():   takes the gate off the CRT
+ * showModule:   the sidebar's module switch
+ * playDegauss:  the CRT's power-up effect
+ * bootVolume(): the start-up sound's volume, 0 to 1, read when the boot starts
+ * Returns the boot's API.
+ */
+export function initBoot({ deck, hideGate, showModule, playDegauss, bootVolume = () => FACTORY_BOOT_VOLUME }) {
   let started = false;
 
   const boot = {
@@ -17,13 +25,15 @@ export function initBoot() {
     start() {
       if (started) return boot.finished;
       started = true;
-      boot.finished = runBootSequence({ deck, timeScale: () => boot.timeScale }).catch((err) => {
+      boot.finished = runBootSequence({
+        deck, hideGate, showModule, playDegauss, bootVolume, timeScale: () => boot.timeScale,
+      }).catch((err) => {
         console.error(err);
         deck.print(`boot: ${err && err.message ? err.message : err}`, 'sys-err');
       });
       return boot.finished;
     },
   };
-  QUILL.boot = boot;
-  if (deck) deck.onStart(() => boot.start());
+  deck.onStart(() => boot.start());
+  return boot;
 }

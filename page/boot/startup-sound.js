@@ -1,12 +1,12 @@
 // The start-up sound plays once, on the plain media element, and is never waited for: a sound
 // that cannot load or play (no data, no codec, a refused play) leaves the boot to go on.
-import { bootSoundVolume } from './sound-levels.js';
 
-export function playStartupSound() {
+/** volume: 0 to 1 */
+export function playStartupSound(volume) {
   const el = document.getElementById('sfxStartup');
   if (!el) return;
   try {
-    el.volume = bootSoundVolume();
+    el.volume = Math.min(1, Math.max(0, Number.isFinite(volume) ? volume : 0));
     el.currentTime = 0;
     const playing = el.play();
     if (playing && typeof playing.catch === 'function') playing.catch(() => {});

@@ -1,5 +1,5 @@
 // The DIVURA deck: its one module API for the boot, the story runner and the command
-// interpreter, and the wiring of the input line. Called once by page/main.js.
+// interpreter, and the wiring of the input line. Started once by page/main.js.
 import './deck.css';
 import { LineEditor } from './line-editor.js';
 import { createOutput } from './output.js';
@@ -7,21 +7,14 @@ import { attachKeyboard } from './keyboard.js';
 import { createInterpreter } from './interpreter.js';
 import { SYS_CMDS } from './commands.js';
 
-export { SYS_CMDS };
-
 const PROMPT_LEAD = '~$\u00a0';
-const STRING_FIELD_ID = 'text';
 
-// Filled by initDeck; the exported functions below forward to it so other subsystems can
-// import them directly.
-let deckApi = null;
-
-/** Gives the deck the keyboard (the context menu's FOCUS DIVURA item calls this). */
-export function focusDeck() { deckApi?.focus(); }
-
-export function getDeck() { return deckApi; }
-
-export function initDeck() {
+/**
+ * highlightString(on): RED3O's light on its STRING field
+ * isMenuOpen():        whether the page's context menu is open (it keeps its own Escape)
+ * Returns the deck's API.
+ */
+export function initDeck({ highlightString, isMenuOpen }) {
   const deckEl = document.getElementById('divura');
   const outEl = document.getElementById('sysOut');
   const typedEl = document.getElementById('sysTyped');
@@ -113,9 +106,7 @@ export function initDeck() {
       const pulse = deckEl.getAnimations().find((a) => a.animationName === 'deck-alert');
       pulse?.finished.then(() => deckEl.classList.remove('alert'), () => {});
     },
-    highlightString(on = true) {
-      document.getElementById(STRING_FIELD_ID)?.classList.toggle('stranger-highlight', on);
-    },
+    highlightString(on = true) { highlightString(on); },
 
     // The interpreter.
     commands: SYS_CMDS,
@@ -127,7 +118,7 @@ export function initDeck() {
     if (e.target === deckEl && e.animationName === 'deck-alert') deckEl.classList.remove('alert');
   });
 
-  attachKeyboard(deckEl, state, {
+  attachKeyboard(deckEl, state, isMenuOpen, {
     focus: api.focus,
     blur: api.blur,
     type(text) { if (editor.insert(text)) render(); },
@@ -141,9 +132,5 @@ export function initDeck() {
   // The gate's one instruction is to type the start command, so the deck starts with the keys.
   api.focus();
 
-  deckApi = api;
-  const QUILL = (window.QUILL = window.QUILL || {});
-  QUILL.deck = api;
-  QUILL.deck.focusDeck = focusDeck;
   return api;
 }

@@ -5,10 +5,10 @@
 const TEXT_INPUT_TYPES = new Set(['text', 'search', 'url', 'tel', 'email', 'password', 'number', '']);
 
 /** A field of the page that takes typed text of its own. */
-export function isTextField(el) {
+function isTextField(el) {
   if (!el || el === document.body) return false;
   if (el.isContentEditable) return true;
-  if (el.tagName === 'TEXTAREA') return !el.hasAttribute('data-deck-scratch');
+  if (el.tagName === 'TEXTAREA') return !el.hasAttribute('data-clipboard-scratch');
   if (el.tagName === 'INPUT') return TEXT_INPUT_TYPES.has((el.getAttribute('type') || '').toLowerCase());
   return false;
 }
@@ -21,11 +21,12 @@ function printableChar(e) {
 }
 
 /**
- * deckEl:    the deck unit (#divura)
- * state:     { focused, booting } read live
- * actions:   focus(), blur(), type(text), backspace(), submit(), recall(±1)
+ * deckEl:      the deck unit (#divura)
+ * state:       { focused, booting } read live
+ * isMenuOpen:  whether the page's context menu is open
+ * actions:     focus(), blur(), type(text), backspace(), submit(), recall(±1)
  */
-export function attachKeyboard(deckEl, state, actions) {
+export function attachKeyboard(deckEl, state, isMenuOpen, actions) {
   document.addEventListener('keydown', (e) => {
     if (isTextField(document.activeElement)) return;
     if (!state.focused) {
@@ -37,7 +38,7 @@ export function attachKeyboard(deckEl, state, actions) {
     }
     if (e.key === 'Escape') {
       // An open context menu takes its own Escape; the deck keeps the keys.
-      if (window.QUILL?.overlays?.isMenuOpen?.()) return;
+      if (isMenuOpen()) return;
       e.preventDefault();
       actions.blur();
       return;

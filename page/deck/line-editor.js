@@ -8,6 +8,7 @@ export const HISTORY_SIZE = 64;
 
 /** Control characters and line breaks would break the one-line prompt; tabs become blanks. */
 export function sanitiseTyped(text) {
+  // eslint-disable-next-line no-control-regex -- matching control characters is the point
   return String(text).replace(/\r\n|[\r\n\t]/g, ' ').replace(/[\u0000-\u001f\u007f]/g, '');
 }
 

@@ -3,7 +3,7 @@
 // without bound.
 import { createOutputQueue } from './output-queue.js';
 import { SPEAKERS } from './speakers.js';
-import { copyText } from './clipboard.js';
+import { copyText } from '../kit/clipboard.js';
 import { compactLeaders } from './compact-line.js';
 import { fitFetchLogo } from './fetch-fit.js';
 

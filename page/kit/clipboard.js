@@ -1,16 +1,17 @@
-// Copies text to the system clipboard. The asynchronous clipboard can be refused (no
-// permission, no focus); the older copy command through a scratch field then takes over.
+// Copies text to the system clipboard: the one copy path of the whole page (the deck's copy
+// buttons, the context menu). The asynchronous clipboard can be refused (no permission, no
+// focus); the older copy command through a scratch field then takes over.
 
 function copyThroughScratchField(text) {
   const previous = document.activeElement;
   const field = document.createElement('textarea');
   field.value = text;
   field.setAttribute('readonly', '');
-  field.setAttribute('data-deck-scratch', '');
+  field.setAttribute('data-clipboard-scratch', '');
   field.style.cssText = 'position:fixed;left:-9999px;top:0;opacity:0;';
   document.body.appendChild(field);
   field.select();
-  let ok = false;
+  let ok;
   try { ok = document.execCommand('copy'); } catch { ok = false; }
   field.remove();
   if (previous && previous !== document.body && typeof previous.focus === 'function') previous.focus();

@@ -1,3 +1,4 @@
+// The control kit: the console's own selects and the staggered reveal of a page's boxes.
 import './kit.css';
-export { enhanceSelects, refreshSelect, closeSelect, initSelects } from './select.js';
-export { revealBoxes, unrevealBoxes, REVEAL_STEP_MS } from './reveal.js';
+export { enhanceSelects, refreshSelect, initSelects } from './select.js';
+export { revealBoxes } from './reveal.js';

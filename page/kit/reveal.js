@@ -1,7 +1,7 @@
 // The staggered reveal: a page's boxes fade up one after another. Boxes hold their place while
 // invisible, so revealing never moves anything. A page is revealed anew each time it is shown.
 
-export const REVEAL_STEP_MS = 45;
+const REVEAL_STEP_MS = 45;
 
 // container → the running reveal's cancel function
 const running = new WeakMap();
@@ -13,7 +13,7 @@ function cancel(container) {
 
 /**
  * Reveals the boxes under `container` one after another. Resolves once every box has finished
- * fading in, or at once when a later reveal (or unreveal) of the same container cuts it short.
+ * fading in, or at once when a later reveal of the same container cuts it short.
  */
 export function revealBoxes(container, { step = REVEAL_STEP_MS } = {}) {
   cancel(container);
@@ -34,10 +34,4 @@ export function revealBoxes(container, { step = REVEAL_STEP_MS } = {}) {
   return Promise.race([Promise.all(shown), cancelled]).then(() => {
     if (running.get(container)) running.delete(container);
   });
-}
-
-/** Hides every box of a container at once (before the page is shown again). */
-export function unrevealBoxes(container) {
-  cancel(container);
-  container.querySelectorAll('.box.revealed').forEach((b) => b.classList.remove('revealed'));
 }

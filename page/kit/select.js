@@ -41,7 +41,7 @@ function setKeyboardHighlight(control, index) {
   control._kbdIndex = index;
 }
 
-export function closeSelect(control = openControl) {
+function closeSelect(control = openControl) {
   if (!control) return;
   control.classList.remove('open');
   boxOf(control)?.classList.remove('zlift');

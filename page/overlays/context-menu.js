@@ -5,6 +5,7 @@ import { placeMenu } from './place-menu.js';
 import { menuItemsFor } from './menu-items.js';
 
 let menu = null;
+let deck = null;
 let swallowNextContextMenu = false;
 
 export function isMenuOpen() {
@@ -66,7 +67,7 @@ function onContextMenu(event) {
     closeMenu();
     return;
   }
-  openMenu(menuItemsFor(event.target), event.clientX, event.clientY);
+  openMenu(menuItemsFor(event.target, deck), event.clientX, event.clientY);
 }
 
 function onPointerDown(event) {
@@ -88,7 +89,9 @@ function onKeyDown(event) {
   event.stopImmediatePropagation();
 }
 
-export function initContextMenu() {
+/** deck: the deck's API, for the FOCUS DIVURA item. */
+export function initContextMenu({ deck: deckApi }) {
+  deck = deckApi;
   menu = document.getElementById('quillContextMenu');
   if (!menu) return;
   menu.setAttribute('role', 'menu');

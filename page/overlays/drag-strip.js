@@ -45,7 +45,7 @@ export async function syncDragStrip() {
  */
 export async function requestFullscreen() {
   if (!inDesktopHost()) return false;
-  let granted = false;
+  let granted;
   try {
     await callWindow('setFullscreen', true);
     granted = true;

@@ -17,10 +17,11 @@ export function isGateShown() {
   return Boolean(el) && !el.classList.contains('hidden');
 }
 
-export function initGate() {
+/** focusDeck: hands the keyboard to the deck. */
+export function initGate({ focusDeck }) {
   gate()?.addEventListener('click', () => {
     // After the click has finished its way through the document, so that no handler that
     // takes focus from the deck on an outside click undoes it.
-    setTimeout(() => window.QUILL?.deck?.focusDeck?.(), 0);
+    setTimeout(focusDeck, 0);
   });
 }

@@ -1,5 +1,5 @@
 // The window-level overlays: the gate over the CRT, the page's own context menu and the drag
-// strip. Their operations are also on window.QUILL.overlays for the deck, the boot and tests.
+// strip.
 import './gate.css';
 import './context-menu.css';
 import './drag-strip.css';
@@ -7,12 +7,16 @@ import { initGate, hideGate, showGate, isGateShown } from './gate.js';
 import { initContextMenu, openMenu, closeMenu, isMenuOpen } from './context-menu.js';
 import { initDragStrip, syncDragStrip, requestFullscreen } from './drag-strip.js';
 
-export { hideGate, showGate };
+// Answers false until the menu exists, so the deck can be handed it before the overlays start.
+export { isMenuOpen };
 
-export function initOverlays() {
-  initGate();
-  initContextMenu();
+/**
+ * deck: the deck's API; the gate's click and the menu's FOCUS DIVURA give it the keys.
+ * Returns the overlays' operations.
+ */
+export function initOverlays({ deck }) {
+  initGate({ focusDeck: deck.focus });
+  initContextMenu({ deck });
   initDragStrip();
-  const QUILL = (window.QUILL = window.QUILL || {});
-  QUILL.overlays = { hideGate, showGate, isGateShown, openMenu, closeMenu, isMenuOpen, syncDragStrip, requestFullscreen };
+  return { hideGate, showGate, isGateShown, openMenu, closeMenu, isMenuOpen, syncDragStrip, requestFullscreen };
 }

@@ -14,6 +14,8 @@ import { loadModel, objWorkerCount } from './sources/model-loader.js';
 import { groupThousands } from './sources/model-budget.js';
 import { onSharedImageChange, getSharedImage, setSharedImage } from './shared-image.js';
 
+export { highlightString } from './string-highlight.js';
+
 const $ = (id) => document.getElementById(id);
 
 function showSourceBlock() {
@@ -39,9 +41,13 @@ function setStatus(id, text) {
   if (el && el.textContent !== text) el.textContent = text;
 }
 
+/**
+ * Wires the RED3O page. Returns its API, with the render job's as `render`, or null where the
+ * page cannot run (no markup, no WebGL).
+ */
 export function initRed3o() {
   const pageEl = document.querySelector('.modpage[data-mod="red3o"]');
-  if (!pageEl || !$('glCanvas')) return;
+  if (!pageEl || !$('glCanvas')) return null;
 
   initReadouts();
   document.querySelectorAll('input[name="src"]').forEach((r) => r.addEventListener('change', showSourceBlock));
@@ -59,11 +65,11 @@ export function initRed3o() {
     console.error('RED3O: no WebGL:', err);
     setStatus('gifReadout', 'NO 3D — WEBGL UNAVAILABLE');
     $('renderBtn').disabled = true;
-    return;
+    return null;
   }
   const controller = new ObjectController(view, { onStatus: setStatus });
   attachScene(view, controller);
-  initRenderJob();
+  const render = initRenderJob();
 
   let spin = 0;
   const loop = new LiveLoop(pageEl, (dt) => {
@@ -129,8 +135,8 @@ export function initRed3o() {
     if (file) loadFile(file).finally(() => { input.value = ''; });
   });
 
-  const QUILL = (window.QUILL = window.QUILL || {});
-  QUILL.red3o = {
+  return {
+    render,
     renderFrame,
     getRenderSettings,
     whenSceneReady,

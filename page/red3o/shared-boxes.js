@@ -3,7 +3,7 @@
 // whichever tool calls the stage next sees it. `gifPalette` is RED3O's own
 // palette and is read by RED3O's render job straight from its select.
 
-import { sharedStage } from './settings.js';
+import { sharedStage } from '../stage/settings.js';
 
 /** Each shared control: how to read it into the settings and how its readout shows it. */
 const CONTROLS = [
@@ -19,10 +19,11 @@ const CONTROLS = [
  * values first, so the settings match the page even if something set the
  * controls before this ran.
  * @param {Document | Element} [root=document]
+ * @returns the shared settings the tools read
  */
 export function initSharedBoxes(root = document) {
   // A page without the boxes keeps the defaults in sharedStage.
-  if (!root.querySelector('#ditherBox')) return;
+  if (!root.querySelector('#ditherBox')) return sharedStage;
   for (const control of CONTROLS) {
     const el = root.querySelector(`#${control.id}`);
     if (!el) throw new Error(`shared stage boxes: #${control.id} is missing from the page`);
@@ -36,6 +37,5 @@ export function initSharedBoxes(root = document) {
     el.addEventListener('change', update);
     update();
   }
-  // The page's diagnostics handle, so tests can see what the tools will read.
-  if (typeof window !== 'undefined' && window.QUILL) window.QUILL.sharedStage = sharedStage;
+  return sharedStage;
 }

@@ -10,7 +10,7 @@ import { rampChars, CELL_ASPECT } from './ascii-art.js';
 import { pixelAt, hexText, rgbText, captureColour, CAPTURED_CAP } from './geometry.js';
 import { stageOptions } from '../stage/settings.js';
 import { setSharedImage } from '../red3o/shared-image.js';
-import { copyText } from '../deck/clipboard.js';
+import { copyText } from '../kit/clipboard.js';
 
 const VIEWS = ['dither', 'ascii', 'hex'];
 const COPY_FEEDBACK_MS = 1600;

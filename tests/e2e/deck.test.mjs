@@ -93,7 +93,7 @@ test('keys reach the deck only while it holds focus, never past a page text fiel
   assert.equal(await typed(page), 'ls!');
 
   // The context menu's FOCUS DIVURA goes through the exported operation.
-  await page.evaluate(() => QUILL.deck.focusDeck());
+  await page.evaluate(() => QUILL.deck.focus());
   assert.equal(await focused(page), true);
 
   // A button that held the keyboard lets go when the backtick hands it to the deck.

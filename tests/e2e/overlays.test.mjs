@@ -82,7 +82,7 @@ test('the gate covers the CRT at load; a click leaves it, the typed start comman
   });
 
   // A click on the gate starts nothing; the keyboard goes to the deck, where the command is typed.
-  await page.evaluate(() => window.QUILL.deck?.blur?.());
+  await page.evaluate(() => window.QUILL.deck.blur());
   const [gx, gy] = await centreOf(page, '#gateLayer');
   await page.mouse.click(gx, gy);
   await page.waitForTimeout(100);
@@ -159,7 +159,7 @@ test('a right-click anywhere opens the page\'s own menu, with the items that mak
 test('disabled items stay plain under the pointer with the arrow and do nothing; enabled ones invert', async () => {
   const page = await openPage(browser);
   await hideGate(page);
-  await page.evaluate(() => window.QUILL.deck?.blur?.());
+  await page.evaluate(() => window.QUILL.deck.blur());
   // On the CRT's content column, clear of the deck (a press on the deck would take the keys).
   await rightClick(page, 800, 300);
   const item = (label) => `#quillContextMenu .cm-item >> text="${label}"`;
@@ -208,7 +208,7 @@ test('a click elsewhere, Escape or a second right-click closes the menu', async 
     assert.equal(await menuOpen(page), false, `${name}: stays closed`);
   }
   // Escape that closes the menu is the menu's alone: it does not also take the keys off the deck.
-  await page.evaluate(() => window.QUILL.deck?.focusDeck?.());
+  await page.evaluate(() => window.QUILL.deck.focus());
   await rightClick(page, 400, 300);
   await page.keyboard.press('Escape');
   assert.equal(await page.evaluate(() => document.getElementById('divura').classList.contains('focused')), true);

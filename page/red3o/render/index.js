@@ -114,7 +114,5 @@ export function initRenderJob(root = document) {
       return { settings, images };
     },
   };
-  const QUILL = (globalThis.QUILL = globalThis.QUILL || {});
-  QUILL.render = api;
   return api;
 }

@@ -7,7 +7,7 @@ const fonts = new Map();
 
 function fontFor(key) {
   if (fonts.has(key)) return fonts.get(key);
-  const table = typeof QUILL_FONTS !== 'undefined' ? QUILL_FONTS : null; // eslint-disable-line no-undef
+  const table = typeof QUILL_FONTS !== 'undefined' ? QUILL_FONTS : null;
   const data = table && table[key];
   if (!data) return null;
   const font = new THREE.FontLoader().parse(data);
