@@ -4,7 +4,7 @@
 SHELL := /bin/bash
 .DEFAULT_GOAL := run
 
-.PHONY: deps page host run test test-page test-host clean
+.PHONY: deps page host run lint test test-page test-host clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -14,6 +14,10 @@ page: deps
 
 include $(wildcard mk/*.mk)
 
+# Each mk/lint-<part>.mk provides a target lint-<part>; `make lint` runs them all.
+LINT_TARGETS := $(patsubst mk/%.mk,%,$(wildcard mk/lint-*.mk))
+lint: $(LINT_TARGETS)
+
 run: page host
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  echo "quillmor: no display found; start it from a desktop session, or headless with: xvfb-run -a make run" >&2; exit 1; fi
@@ -22,7 +26,7 @@ run: page host
 test-page: page
 	@node --test $$(find page tools tests/e2e -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
 
-test: test-host test-page
+test: lint test-host test-page
 
 clean:
 	rm -rf build build-* dist

@@ -67,6 +67,7 @@ async function main() {
     // gif.js starts its workers per GIF instance, so cold is a new instance each
     // time; warm reuses one instance (its workers stay free between renders),
     // the fastest way it can make a second GIF.
+    /* global GIF -- gif.js, loaded into the benchmark's page */
     const runGifJs = (mode) => page.evaluate(async ({ width, height, delayCs, mode }) => {
       const images = window.benchFrames.map((f) => new ImageData(f.slice(), width, height));
       const t0 = performance.now();

@@ -74,7 +74,7 @@ test('HELM-11 is shaped like a helmet: open face, crest on top, deeper at the na
   const P = (i) => positions.slice(i * 3, i * 3 + 3);
   const ys = [], frontLow = [], backLow = [];
   for (let i = 0; i < positions.length / 3; i++) {
-    const [x, y, z] = P(i);
+    const [, y, z] = P(i);
     ys.push(y);
     if (z > 0.5) frontLow.push(y);
     if (z < -0.5) backLow.push(y);

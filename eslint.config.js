@@ -1,0 +1,46 @@
+// ESLint for the page, its build tools, tests and benchmarks (`make lint-page`).
+import js from '@eslint/js';
+import globals from 'globals';
+
+// The classic scripts the built page loads before its main script, each leaving one global.
+const PAGE_LIBRARIES = {
+  THREE: 'readonly',
+  QUILL_FONTS: 'readonly',
+  QuillGif: 'readonly',
+  fflate: 'readonly',
+  inkjs: 'readonly',
+};
+
+export default [
+  {
+    // host/bridge holds script templates with placeholders the host fills in; they are not
+    // JavaScript until then, and the host's own lint covers host/.
+    ignores: ['node_modules/', 'dist/', 'build/', 'build-*/', 'host/'],
+  },
+  js.configs.recommended,
+  {
+    linterOptions: { reportUnusedDisableDirectives: 'error' },
+    rules: {
+      'no-unused-vars': ['error', { args: 'after-used', argsIgnorePattern: '^_', caughtErrors: 'none', ignoreRestSiblings: true }],
+      'no-empty': ['error', { allowEmptyCatch: true }],
+    },
+  },
+  {
+    files: ['page/**/*.js'],
+    languageOptions: { sourceType: 'module', globals: { ...globals.browser, ...PAGE_LIBRARIES } },
+  },
+  {
+    // The GIF encoder's worker and the code it shares with the page.
+    files: ['page/red3o/render/encoder/**/*.js', 'page/red3o/render/gif/**/*.js'],
+    languageOptions: { globals: { ...globals.browser, ...globals.worker } },
+  },
+  {
+    // Node: build tools, tests and benchmarks. Tests and benchmarks also hand functions to the
+    // page (page.evaluate), which run there with the page's globals and its diagnostics handle.
+    files: ['**/*.mjs', 'tools/**/*.js', 'bench/**/*.js'],
+    languageOptions: {
+      sourceType: 'module',
+      globals: { ...globals.node, ...globals.browser, ...PAGE_LIBRARIES, QUILL: 'readonly' },
+    },
+  },
+];
