@@ -3,9 +3,9 @@
 import emblemText from './emblem.txt';
 import fetchLogoText from './fetch-logo.txt';
 
-export const EMBLEM_COLS = 107;
+const EMBLEM_COLS = 107;
 export const EMBLEM_ROWS = 36;
-export const FETCH_LOGO_COLS = 41;
+const FETCH_LOGO_COLS = 41;
 
 const toLines = (text, cols) => text.replace(/\n+$/, '').split('\n').map((l) => l.padEnd(cols));
 

@@ -2,7 +2,7 @@
 // is a narrow column, so leaders shrink to a short run and padding to a single blank; the rest
 // of the line stays as written.
 
-export const COMPACT_LEADER = '..';
+const COMPACT_LEADER = '..';
 
 export function compactLeaders(line) {
   return String(line)

@@ -2,7 +2,7 @@
 // line height, so the glyph cell keeps its aspect and the logo is never squashed.
 
 /** Never larger than the output's own text. */
-export const FETCH_LOGO_MAX_PX = 9;
+const FETCH_LOGO_MAX_PX = 9;
 const PROBE_PX = 10;
 
 export function fitFetchLogo(pre, outEl) {

@@ -1,7 +1,7 @@
 // Turns one submitted line into an action: the start command, an entry of SYS_CMDS, or a
 // clear reply. Talks to the deck only through the operations it is handed, so it runs anywhere.
 
-export const START_COMMAND = 'run quill';
+const START_COMMAND = 'run quill';
 
 /** The start command is taken in any letter case, with blanks around or between its words. */
 export function isStartCommand(line) {

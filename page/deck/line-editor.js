@@ -2,9 +2,9 @@
 // No DOM here, so the editing rules can be exercised on their own.
 
 /** Longest line the prompt accepts; a runaway paste must not flood the input row. */
-export const MAX_LINE_LENGTH = 256;
+const MAX_LINE_LENGTH = 256;
 /** How many submitted commands Up can bring back. */
-export const HISTORY_SIZE = 64;
+const HISTORY_SIZE = 64;
 
 /** Control characters and line breaks would break the one-line prompt; tabs become blanks. */
 export function sanitiseTyped(text) {

@@ -8,9 +8,9 @@ import { compactLeaders } from './compact-line.js';
 import { fitFetchLogo } from './fetch-fit.js';
 
 /** Lines kept in the output; older ones drop off the top. */
-export const MAX_LINES = 800;
+const MAX_LINES = 800;
 /** Typing-out pace of speech, per character, before the time scale. */
-export const CHAR_DELAY_MS = 24;
+const CHAR_DELAY_MS = 24;
 const FOLLOW_SLACK_PX = 24;
 const COPY_FEEDBACK_MS = 1600;
 

@@ -4,7 +4,7 @@
 
 const CALL_TIMEOUT_MS = 3000;
 
-export function hostWindow() {
+function hostWindow() {
   const host = window.__HOST__;
   return host && typeof host === 'object' && host.window ? host.window : null;
 }

@@ -4,7 +4,7 @@
 /** One step of the bar; the fill eases to its new width over this long. */
 export const STEP_MS = 150;
 /** After the bar is full it holds briefly, so the full bar is seen before the page swaps in. */
-export const HOLD_MS = 120;
+const HOLD_MS = 120;
 
 export const MODULE_LABELS = Object.freeze({
   red3o: 'RED3O',
