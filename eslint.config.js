@@ -30,6 +30,23 @@ export default [
     languageOptions: { sourceType: 'module', globals: { ...globals.browser, ...PAGE_LIBRARIES } },
   },
   {
+    // Subsystems meet in main.js, by arguments; the diagnostics handle is for tests only.
+    files: ['page/**/*.js'],
+    ignores: ['page/main.js'],
+    rules: {
+      'no-restricted-properties': ['error',
+        { object: 'window', property: 'QUILL', message: 'take what you need as a dependency from main.js' },
+        { object: 'globalThis', property: 'QUILL', message: 'take what you need as a dependency from main.js' },
+        { object: 'self', property: 'QUILL', message: 'take what you need as a dependency from main.js' }],
+      'no-restricted-globals': ['error', { name: 'QUILL', message: 'take what you need as a dependency from main.js' }],
+      // `api?.fn?.()` turns a renamed or missing function into a silent no-op.
+      'no-restricted-syntax': ['error', {
+        selector: "CallExpression[optional=true] > MemberExpression.callee[optional=true]",
+        message: 'call the method; a missing one should fail loudly',
+      }],
+    },
+  },
+  {
     // The GIF encoder's worker and the code it shares with the page.
     files: ['page/red3o/render/encoder/**/*.js', 'page/red3o/render/gif/**/*.js'],
     languageOptions: { globals: { ...globals.browser, ...globals.worker } },
