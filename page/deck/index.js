@@ -60,7 +60,9 @@ export function initDeck({ highlightString, isMenuOpen }) {
     interpreter.run(line);
   }
 
-  Object.assign(api, {
+  // Copied as descriptors: Object.assign would freeze the getters (focused, phase) at their
+  // values of this moment.
+  Object.defineProperties(api, Object.getOwnPropertyDescriptors({
     // Printing.
     print: output.print,
     typeLine: output.typeLine,
@@ -112,7 +114,7 @@ export function initDeck({ highlightString, isMenuOpen }) {
     commands: SYS_CMDS,
     onStart(fn) { startHandler = fn; },
     run: (line) => interpreter.run(line),
-  });
+  }));
 
   deckEl.addEventListener('animationend', (e) => {
     if (e.target === deckEl && e.animationName === 'deck-alert') deckEl.classList.remove('alert');

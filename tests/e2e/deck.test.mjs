@@ -95,6 +95,7 @@ test('keys reach the deck only while it holds focus, never past a page text fiel
   // The context menu's FOCUS DIVURA goes through the exported operation.
   await page.evaluate(() => QUILL.deck.focus());
   assert.equal(await focused(page), true);
+  assert.equal(await page.evaluate(() => QUILL.deck.focused), true, 'the API reads the state live');
 
   // A button that held the keyboard lets go when the backtick hands it to the deck.
   await page.evaluate(() => {
@@ -157,7 +158,9 @@ test('submitted lines are echoed and answered from SYS_CMDS', async () => {
   assert.equal(out.at(-1), 'ovsh: console locked — type run quill to begin');
 
   // Past the boot (as for a returning player) the unknown command gets its own reply.
+  assert.equal(await page.evaluate(() => QUILL.deck.phase), 'gate');
   await page.evaluate(() => QUILL.deck.setLive());
+  assert.equal(await page.evaluate(() => QUILL.deck.phase), 'live');
   await submit(page, 'Launch   now');
   const errs = await page.$$eval('#sysOut > .sys-err', (els) => els.map((e) => e.textContent));
   assert.equal(errs.at(-1), 'ovsh: command not found: launch');

@@ -250,6 +250,37 @@ test('COPY, PASTE and SELECT ALL work on a field through the clipboard', async (
   await page.close();
 });
 
+test('COPY answers even when the clipboard write never settles, and the field keeps its selection', async () => {
+  const page = await openPage(browser);
+  await hideGate(page);
+  await addFields(page);
+  await page.evaluate(() => {
+    // A page without focus can leave the asynchronous write pending for good.
+    navigator.clipboard.writeText = () => new Promise(() => {});
+    const execCommand = document.execCommand.bind(document);
+    window.__copied = null;
+    document.execCommand = (cmd, ...rest) => {
+      if (cmd === 'copy') {
+        const el = document.activeElement;
+        window.__copied = el.value.slice(el.selectionStart, el.selectionEnd);
+      }
+      return execCommand(cmd, ...rest);
+    };
+    const f = document.getElementById('fieldA');
+    f.focus();
+    f.setSelectionRange(6, 14);
+    f.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 500, clientY: 300 }));
+  });
+  await page.click('#quillContextMenu .cm-item >> text="COPY"');
+  await page.waitForFunction(() => window.__copied !== null, null, { timeout: 8000 });
+  assert.deepEqual(await page.evaluate(() => {
+    const f = document.getElementById('fieldA');
+    return { copied: window.__copied, focused: document.activeElement === f, selection: [f.selectionStart, f.selectionEnd] };
+  }), { copied: 'phosphor', focused: true, selection: [6, 14] });
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('a refused clipboard leaves the field as it was and raises nothing', async () => {
   const page = await openPage(browser);
   await hideGate(page);
