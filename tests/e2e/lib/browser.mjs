@@ -16,8 +16,6 @@ const CHROMIUM_ARGS = [
   '--autoplay-policy=no-user-gesture-required',
 ];
 
-const LOAD_TIMEOUT_MS = 120_000;
-
 export async function launchBrowser() {
   if (!existsSync(path.join(ROOT, 'dist/index.html'))) throw new Error('dist/index.html is missing: run `make page` first');
   return chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
@@ -37,9 +35,7 @@ export async function openPage(browser, { width = 1600, height = 900, url = PAGE
   page.setDefaultNavigationTimeout(120000);
   page.errors = [];
   page.on('pageerror', (err) => page.errors.push(err));
-  // Parsing the single large document takes seconds on a busy machine without a GPU; a slow
-  // load is not what any test is about.
-  await page.goto(url, { timeout: LOAD_TIMEOUT_MS });
+  await page.goto(url);
   return page;
 }
 
