@@ -77,7 +77,7 @@ async function bundleMain() {
     format: 'iife',
     target: 'es2020',
     outdir: rel('build/page-bundle'),
-    loader: { '.gif': 'dataurl', '.png': 'dataurl', '.mp3': 'dataurl', '.html': 'text', '.txt': 'text', '.ink': 'text' },
+    loader: { '.gif': 'dataurl', '.png': 'dataurl', '.mp3': 'dataurl', '.wav': 'dataurl', '.html': 'text', '.txt': 'text', '.ink': 'text' },
     logLevel: 'warning',
     legalComments: 'none',
     plugins: [workerSourcePlugin],

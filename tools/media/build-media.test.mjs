@@ -31,8 +31,8 @@ describe('buildMedia', () => {
     rmSync(second, { recursive: true, force: true });
   });
 
-  test('writes the five media, byte-identical from one build to the next', () => {
-    assert.deepEqual(NAMES, ['logo.gif', 'rocker-off.png', 'rocker-on.png', 'asa.png', 'startup.mp3']);
+  test('writes the six media, byte-identical from one build to the next', () => {
+    assert.deepEqual(NAMES, ['logo.gif', 'rocker-off.png', 'rocker-on.png', 'asa.png', 'startup.mp3', 'afterpaste.wav']);
     for (const name of NAMES) assert.equal(digest(join(first, name)), digest(join(second, name)), `${name} is reproducible`);
   });
 

@@ -5,6 +5,7 @@ import { encodePortrait } from './portrait-png.mjs';
 import { synthesiseStartup } from './startup-sound.mjs';
 import { assertLameAvailable, encodeMp3, pcmToWav } from './mp3-encode.mjs';
 import { scanMp3 } from './mp3-frames.mjs';
+import { encodeAfterpasteWav } from './afterpaste-sound.mjs';
 
 function encodeStartupMp3() {
   const { left, right } = synthesiseStartup();
@@ -25,4 +26,6 @@ export const MEDIA = [
   { name: 'rocker-on.png', encode: encodeRockerOn },
   { name: 'asa.png', encode: encodePortrait },
   { name: 'startup.mp3', encode: encodeStartupMp3, before: assertLameAvailable },
+  // Not in the markup: the sound engine's script carries it.
+  { name: 'afterpaste.wav', encode: encodeAfterpasteWav },
 ];

@@ -1,0 +1,105 @@
+// The DISPLAY box: fullscreen (the default) or windowed, inside the desktop host only.
+//
+// Windowed: the page asks the host to leave fullscreen, then to take the title bar and frame
+// away (the host opens its window without them, but a window manager may have put them back).
+// The window returns to the size and place it had before fullscreen, which is the host's
+// opening one, 1600 × 900 logical pixels centred on the monitor; the status line reads the size
+// and place back from the host. The drag strip along the top is then the way to move it. The
+// button's label always follows the mode the host reports after a call, so a refused or
+// unanswered call leaves it truthful, and the status line says what went wrong.
+
+const LABEL = { fullscreen: 'SWITCH TO WINDOWED', windowed: 'SWITCH TO FULLSCREEN' };
+
+function reason(error) {
+  return error && error.message ? error.message : String(error);
+}
+
+/**
+ * host: { inDesktopHost(), callWindow(name, ...args), syncDragStrip() }
+ * Returns { refresh() } (reads the mode back from the host and relabels the button).
+ */
+export function initDisplayMode({ box, button, status, host }) {
+  if (!host.inDesktopHost()) {
+    // A browser tab has no window of ours to change: the box stays hidden and its button inert.
+    box.classList.add('hidden');
+    return { refresh: async () => {} };
+  }
+  box.classList.remove('hidden');
+
+  let fullscreen = true;
+  let busy = false;
+
+  const relabel = () => { button.textContent = fullscreen ? LABEL.fullscreen : LABEL.windowed; };
+
+  async function readMode() {
+    try {
+      fullscreen = Boolean(await host.callWindow('isFullscreen'));
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  async function describeWindowed() {
+    try {
+      const [size, place] = await Promise.all([host.callWindow('innerSize'), host.callWindow('outerPosition')]);
+      return `windowed: ${size.width} × ${size.height} at ${place.x}, ${place.y}`;
+    } catch {
+      return 'windowed';
+    }
+  }
+
+  async function refresh() {
+    if (busy) return;
+    if (await readMode()) relabel();
+  }
+
+  async function toggle() {
+    if (busy) return;
+    busy = true;
+    button.disabled = true;
+    const leaving = fullscreen;
+    status.textContent = leaving ? 'leaving fullscreen…' : 'entering fullscreen…';
+    let failure = null;
+    try {
+      if (leaving) {
+        try {
+          await host.callWindow('setFullscreen', false);
+        } catch (error) {
+          failure = `could not leave fullscreen: ${reason(error)}`;
+        }
+        if (!failure) {
+          try {
+            await host.callWindow('setDecorations', false);
+          } catch (error) {
+            failure = `windowed, but the title bar stayed: ${reason(error)}`;
+          }
+        }
+      } else {
+        try {
+          await host.callWindow('setFullscreen', true);
+        } catch (error) {
+          failure = `could not enter fullscreen: ${reason(error)}`;
+        }
+      }
+      const known = await readMode();
+      relabel();
+      await host.syncDragStrip();
+      if (failure) status.textContent = known ? failure : `${failure} (the window's mode is unknown)`;
+      else status.textContent = fullscreen ? 'fullscreen' : await describeWindowed();
+    } finally {
+      busy = false;
+      button.disabled = false;
+    }
+  }
+
+  button.addEventListener('click', () => { toggle(); });
+  // Other ways into or out of fullscreen (the window manager, the start-up request) resize the view.
+  let settle = 0;
+  window.addEventListener('resize', () => {
+    clearTimeout(settle);
+    settle = setTimeout(refresh, 300);
+  });
+  refresh();
+  return { refresh };
+}

@@ -1,0 +1,248 @@
+// The sound engine: one Web Audio context for every effect and the ambience, four channel gains,
+// and the level of the start-up sound's media element.
+//
+// The context is created, or resumed, on the first user gesture (a press or a key), which is what
+// lets a page start sound. Until it runs, and for good where it cannot start (no audio device, no
+// Web Audio, a refused resume), play() does nothing and returns at once: nothing on the page ever
+// waits on a sound. A channel at level 0 has gain 0 and play() schedules nothing on it.
+import { CHANNELS, DEFAULT_LEVELS, clampLevel, levelToGain } from './levels.js';
+import { VOICES, startVoice, makeNoise } from './voices.js';
+import { startAmbienceBed, makeBedNoise } from './ambience.js';
+import { afterpasteBytes } from './afterpaste.js';
+
+/** Which channel's level each effect plays at. */
+export const CHANNEL_OF = Object.freeze({
+  click: 'click',
+  choice: 'click',
+  alert: 'click',
+  afterpaste: 'click',
+  key: 'keypress',
+  // The chapter sting belongs with the sequences, beside the start-up sound.
+  newchapter: 'boot',
+});
+
+// Keys: at most one voice per 30 ms and three at once, so held or fast keys never pile up.
+const KEY_MIN_GAP_S = 0.03;
+const KEY_MAX_VOICES = 3;
+const MAX_VOICES = 16;
+// Level changes glide over ~20 ms rather than stepping, which would click.
+const GLIDE_S = 0.02;
+const GESTURES = ['pointerdown', 'keydown', 'touchstart'];
+
+function defaultContextClass() {
+  return globalThis.AudioContext || globalThis.webkitAudioContext || null;
+}
+
+/**
+ * levels:            starting level per channel (whole percent); missing ones take the default
+ * AudioContextClass: the Web Audio constructor (a test may pass one that fails)
+ * gestureTarget:     where the first press or key is listened for
+ * newChapterMedia:   returns the new-chapter media element, used when it has a sound to play
+ */
+export function createSound({
+  levels = DEFAULT_LEVELS,
+  AudioContextClass = defaultContextClass(),
+  gestureTarget = window,
+  newChapterMedia = () => document.getElementById('sfxNewChapter'),
+  random = Math.random,
+} = {}) {
+  const level = {};
+  for (const ch of CHANNELS) level[ch] = clampLevel(levels ? levels[ch] : undefined) ?? DEFAULT_LEVELS[ch];
+
+  let ctx = null;
+  let unavailable = false;
+  const gains = {};
+  let kit = null;
+  let voices = 0;
+  let keyVoices = 0;
+  let lastKeyAt = -Infinity;
+  let scheduled = 0;
+  let ambienceWanted = false;
+  let bed = null;
+  let bootMedia = null;
+
+  const running = () => ctx !== null && ctx.state === 'running';
+
+  function createContext() {
+    if (ctx || unavailable) return;
+    if (typeof AudioContextClass !== 'function') { unavailable = true; return; }
+    try {
+      ctx = new AudioContextClass({ latencyHint: 'interactive' });
+      for (const ch of CHANNELS) {
+        const g = ctx.createGain();
+        g.gain.value = levelToGain(level[ch]);
+        g.connect(ctx.destination);
+        gains[ch] = g;
+      }
+      kit = { noise: makeNoise(ctx, random), bedNoise: null, afterpaste: null, random };
+      ctx.addEventListener('statechange', syncAmbience);
+    } catch {
+      unavailable = true;
+      if (ctx) { try { ctx.close(); } catch { /* already gone */ } }
+      ctx = null;
+      return;
+    }
+    decodeAfterpaste();
+  }
+
+  function decodeAfterpaste() {
+    const keep = (buffer) => { if (kit) kit.afterpaste = buffer; };
+    try {
+      const pending = ctx.decodeAudioData(afterpasteBytes(), keep, () => {});
+      if (pending && typeof pending.then === 'function') pending.then(keep, () => {});
+    } catch { /* the after-paste sound stays silent */ }
+  }
+
+  function resume() {
+    try {
+      const pending = ctx.resume();
+      if (pending && typeof pending.then === 'function') pending.then(syncAmbience, () => {});
+    } catch { /* stays suspended: everything plays silently */ }
+  }
+
+  function onGesture() {
+    createContext();
+    if (ctx && ctx.state === 'suspended') resume();
+  }
+  for (const type of GESTURES) gestureTarget.addEventListener(type, onGesture, { capture: true, passive: true });
+
+  function applyGain(ch) {
+    const g = gains[ch];
+    if (!g) return;
+    const target = levelToGain(level[ch]);
+    try {
+      const now = ctx.currentTime;
+      g.gain.cancelScheduledValues(now);
+      if (target === 0) g.gain.setValueAtTime(0, now);
+      else g.gain.setTargetAtTime(target, now, GLIDE_S / 3);
+      if (!running()) g.gain.value = target;
+    } catch { /* a closed context keeps its last gain */ }
+  }
+
+  function syncAmbience() {
+    const wanted = ambienceWanted && level.ambience > 0;
+    if (!wanted) {
+      if (bed) { bed.stop(); bed = null; }
+      return;
+    }
+    if (bed || !running()) return;
+    try {
+      if (!kit.bedNoise) kit.bedNoise = makeBedNoise(ctx, random);
+      bed = startAmbienceBed(ctx, gains.ambience, kit);
+    } catch {
+      bed = null;
+    }
+  }
+
+  function playNewChapterMedia() {
+    // The element only has something to play where a file stands at its path.
+    const el = newChapterMedia();
+    if (!el || el.error || el.readyState < 2) return false;
+    try {
+      el.volume = levelToGain(level.boot);
+      el.currentTime = 0;
+      const playing = el.play();
+      if (playing && typeof playing.catch === 'function') playing.catch(() => {});
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  const sound = {
+    /** Plays an effect; true when something was scheduled. Never throws, never waits. */
+    play(name) {
+      if (!Object.prototype.hasOwnProperty.call(VOICES, name)) return false;
+      const ch = CHANNEL_OF[name];
+      if (level[ch] === 0) return false;
+      if (name === 'newchapter' && playNewChapterMedia()) return true;
+      if (!running() || voices >= MAX_VOICES) return false;
+      const isKey = name === 'key';
+      try {
+        const now = ctx.currentTime;
+        if (isKey && (now - lastKeyAt < KEY_MIN_GAP_S || keyVoices >= KEY_MAX_VOICES)) return false;
+        const last = startVoice(name, ctx, kit, gains[ch], now);
+        if (!last) return false;
+        voices++;
+        if (isKey) { keyVoices++; lastKeyAt = now; }
+        last.onended = () => { voices--; if (isKey) keyVoices--; };
+        scheduled++;
+        return true;
+      } catch {
+        return false;
+      }
+    },
+
+    /** Sets a channel's level (whole percent, clamped to 0..100); returns the level now in force. */
+    setLevel(channel, percent) {
+      if (!CHANNELS.includes(channel)) throw new RangeError(`no sound channel ${channel}`);
+      const value = clampLevel(percent);
+      if (value === null) return level[channel];
+      level[channel] = value;
+      applyGain(channel);
+      if (channel === 'boot' && bootMedia) {
+        try { bootMedia.volume = levelToGain(value); } catch { /* media gone */ }
+      }
+      if (channel === 'ambience') syncAmbience();
+      return value;
+    },
+
+    level(channel) {
+      if (!CHANNELS.includes(channel)) throw new RangeError(`no sound channel ${channel}`);
+      return level[channel];
+    },
+
+    levels() {
+      return { ...level };
+    },
+
+    /** The start-up sound's media volume (0..1) at the BOOT SEQUENCE level. */
+    bootVolume() {
+      return levelToGain(level.boot);
+    },
+
+    /**
+     * Plays the start-up sound's media element once at the BOOT SEQUENCE level, without waiting
+     * for it; the volume follows the slider while it plays. True when it was asked to play.
+     */
+    playBootMedia(el) {
+      if (!el) return false;
+      bootMedia = el;
+      try {
+        el.volume = levelToGain(level.boot);
+        if (level.boot === 0) return false;
+        el.currentTime = 0;
+        const playing = el.play();
+        if (playing && typeof playing.catch === 'function') playing.catch(() => {});
+        return true;
+      } catch {
+        return false;
+      }
+    },
+
+    /** The ambience bed from now on (it fades in once the context runs and while its level is above 0). */
+    startAmbience() {
+      ambienceWanted = true;
+      syncAmbience();
+    },
+
+    stopAmbience() {
+      ambienceWanted = false;
+      syncAmbience();
+    },
+
+    /** What the engine is doing, for diagnostics and tests. */
+    status() {
+      const gainsNow = {};
+      for (const ch of CHANNELS) gainsNow[ch] = gains[ch] ? gains[ch].gain.value : null;
+      return {
+        context: unavailable ? 'unavailable' : ctx ? ctx.state : 'waiting',
+        voices,
+        scheduled,
+        ambience: bed !== null,
+        gains: gainsNow,
+      };
+    },
+  };
+  return sound;
+}
