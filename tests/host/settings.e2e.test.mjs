@@ -1,0 +1,101 @@
+// The settings page inside the real host under Xvfb, driven by real input: the DISPLAY box is
+// there, windowed mode takes the window out of fullscreen without a frame and shows the drag
+// strip, the way back to fullscreen works, and a level set in one run is on its slider after the
+// program has been closed and started again (the host keeps the web view's storage per user).
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { startDesktop, tempHome, launchHost, waitFor, SCREEN } from './lib/desktop.mjs';
+
+const BIN = process.env.QUILLMOR_PAGE_E2E_BIN || 'build/quillmor-page-e2e';
+
+describe('settings in the desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }, () => {
+  let desktop;
+  let home;
+  before(async () => {
+    desktop = await startDesktop();
+    home = tempHome();
+  });
+  after(async () => {
+    await desktop?.stop();
+    home?.remove();
+  });
+
+  async function open() {
+    const host = launchHost(BIN, desktop, home.dir);
+    const id = await waitFor(() => desktop.findWindow('QUILLMOR'), { what: 'the window; ' + host.stderr });
+    return { host, id };
+  }
+
+  /** The newest state report that satisfies `check`, waiting for one. */
+  const stateWhere = (host, check, what, timeout = 30000) =>
+    waitFor(() => [...host.reports].reverse().find((r) => r.what === 'state' && check(r)), { what, timeout });
+  const latest = (host) => [...host.reports].reverse().find((r) => r.what === 'state');
+
+  /** Clicks a page point (CSS pixels of the view, which the window places at its own origin). */
+  function clickAt(id, point) {
+    const g = desktop.geometry(id);
+    desktop.xdotool('mousemove', String(g.x + point.x), String(g.y + point.y), 'click', '1');
+  }
+
+  const isFullscreen = (id) => /_NET_WM_STATE_FULLSCREEN/.test(desktop.prop(id, '_NET_WM_STATE'));
+
+  it('DISPLAY switches to a frameless window with the drag strip and back; a level survives a restart', async () => {
+    const first = await open();
+    try {
+      const { host, id } = first;
+      await stateWhere(host, (s) => s.gate, 'the gate');
+      await waitFor(() => isFullscreen(id), { what: 'fullscreen at start' });
+      desktop.xdotool('windowactivate', '--sync', id);
+      desktop.xdotool('type', '--delay', '40', 'run quill');
+      desktop.xdotool('key', 'Return');
+      await stateWhere(host, (s) => s.consoleReady && !s.booting && s.module === 'red3o', 'the boot to end', 90000);
+
+      clickAt(id, latest(host).at.settingsSwitch);
+      const settings = await stateWhere(host, (s) => s.module === 'settings' && !s.loading && s.at.volAmb, 'the settings page');
+      assert.equal(settings.display, true, 'DISPLAY shows inside the host');
+      assert.equal(settings.windowButton, 'SWITCH TO WINDOWED');
+      assert.equal(settings.strip, false, 'no strip in fullscreen');
+      assert.deepEqual(settings.levels, ['38%', '75%', '75%', '75%']);
+
+      // AMBIENCE to 0 and KEYPRESS to 100, by pointer and keys.
+      clickAt(id, settings.at.volAmb);
+      desktop.xdotool('key', 'Home');
+      clickAt(id, settings.at.volKey);
+      desktop.xdotool('key', 'End');
+      await stateWhere(host, (s) => s.levels[0] === '0%' && s.levels[3] === '100%', 'the levels to move');
+
+      clickAt(id, latest(host).at.windowButton);
+      const windowed = await stateWhere(host, (s) => s.windowButton === 'SWITCH TO FULLSCREEN' && s.windowButtonEnabled && s.strip,
+        'windowed mode');
+      assert.match(windowed.windowStatus, /^windowed: \d+ × \d+ at -?\d+, -?\d+$/);
+      await waitFor(() => !isFullscreen(id), { what: 'the window manager to leave fullscreen' });
+      const g = desktop.geometry(id);
+      assert.ok(g.width < SCREEN.width && g.height < SCREEN.height, `a window smaller than the screen (${g.width}×${g.height})`);
+      assert.match(desktop.prop(id, '_NET_FRAME_EXTENTS'), /= 0, 0, 0, 0/, 'no frame or title bar');
+      assert.match(windowed.windowStatus, new RegExp(`^windowed: ${g.width} × ${g.height} at `), 'the status states the window size');
+
+      clickAt(id, windowed.at.windowButton);
+      const back = await stateWhere(host, (s) => s.windowButton === 'SWITCH TO WINDOWED' && s.windowButtonEnabled && !s.strip,
+        'fullscreen again');
+      assert.equal(back.windowStatus, 'fullscreen');
+      await waitFor(() => isFullscreen(id) && desktop.geometry(id).width === SCREEN.width, { what: 'fullscreen again' });
+
+      desktop.xdotool('windowactivate', '--sync', id);
+      desktop.xdotool('key', 'alt+F4');
+      const exit = await Promise.race([host.exited, sleep(10000).then(() => null)]);
+      assert.deepEqual(exit, { code: 0, signal: null }, 'closed the normal way');
+    } finally {
+      await first.host.kill();
+    }
+
+    const second = await open();
+    try {
+      const start = await stateWhere(second.host, (s) => s.gate, 'the page to start again');
+      assert.deepEqual(start.levels, ['0%', '75%', '75%', '100%'], 'the levels of the last run are on the sliders');
+    } finally {
+      await second.host.kill();
+    }
+  });
+});
