@@ -94,12 +94,15 @@ export function initDisplayMode({ box, button, status, host }) {
   }
 
   button.addEventListener('click', () => { toggle(); });
-  // Other ways into or out of fullscreen (the window manager, the start-up request) resize the view.
+  // Other ways into or out of fullscreen (the window manager, the start-up request) resize the
+  // view; and the label is read afresh whenever the page comes into view.
   let settle = 0;
-  window.addEventListener('resize', () => {
+  const refreshSoon = () => {
     clearTimeout(settle);
     settle = setTimeout(refresh, 300);
-  });
+  };
+  window.addEventListener('resize', refreshSoon);
+  new ResizeObserver(() => { if (box.offsetWidth) refresh(); }).observe(box);
   refresh();
   return { refresh };
 }

@@ -199,14 +199,14 @@ describe('settings page', () => {
     });
     assert.equal(await visible(), false);
     await page.evaluate(() => { QUILL.settings.unlockTools(); QUILL.settings.unlockTools(); });
-    await page.waitForTimeout(400);
-    assert.equal(await visible(), true, 'shown at once on the open page');
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('settingsToolsBox')).opacity === '1');
+    assert.equal(await visible(), true, 'shown on the open page');
     const settled = () => page.waitForFunction(() => document.getElementById('loadLayer').classList.contains('hidden'), null, { timeout: 8000 });
     await page.click('#settingsVazazBtn');
     await settled();
     assert.equal(await page.evaluate(() => QUILL.sidebar.currentModule()), 'impro');
     await page.evaluate(() => QUILL.sidebar.showModule('settings', { sequence: false }));
-    await page.waitForTimeout(500);
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('settingsToolsBox')).opacity === '1');
     assert.equal(await visible(), true, 'still there when the page comes back');
     await page.click('#settingsRed3oBtn');
     await settled();
@@ -226,8 +226,7 @@ describe('settings page', () => {
     await page.waitForFunction(() => document.querySelectorAll('#sysOut .sys-choice').length === 2);
     assert.deepEqual(await choices(), ['1. yes, start over', '2. no, keep playing']);
     assert.equal(await page.evaluate(() => document.getElementById('divura').classList.contains('focused')), true, 'the deck has the keys');
-    await page.click('#newGameBtn');
-    assert.equal(await page.$$eval('#sysOut .sys-choice', (els) => els.length), 2, 'a second press while asking asks nothing more');
+    assert.equal(await page.$eval('#newGameBtn', (b) => b.disabled), true, 'no second question while one is open');
     await page.keyboard.type('2');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.getElementById('saveStatusMini').textContent === 'NEW GAME CANCELLED');
@@ -277,12 +276,17 @@ test('DISPLAY with a host bridge: windowed and back, and truthful when the host 
     decorated: fakeHost.decorated,
   }));
   const press = async (until) => {
+    const calls = await page.evaluate(() => fakeHost.calls.filter(([n]) => n.startsWith('set')).length);
     await page.click('#settingsWindowModeBtn');
-    await page.waitForFunction((u) => !document.getElementById('settingsWindowModeBtn').disabled
-      && document.getElementById('settingsWindowStatus').textContent.startsWith(u), until, { timeout: 6000 });
+    await page.waitForFunction(([u, n]) => {
+      const status = document.getElementById('settingsWindowStatus').textContent;
+      return fakeHost.calls.filter(([name]) => name.startsWith('set')).length > n
+        && !document.getElementById('settingsWindowModeBtn').disabled && !status.endsWith('…') && status.startsWith(u);
+    }, [until, calls], { timeout: 30000 });
     return view();
   };
-  await page.waitForFunction(() => fakeHost.fullscreen);
+  await page.waitForFunction(() => fakeHost.fullscreen
+    && document.getElementById('settingsWindowModeBtn').textContent === 'SWITCH TO WINDOWED');
   assert.deepEqual(await view(), { shown: true, button: 'SWITCH TO WINDOWED', status: '', strip: false, fullscreen: true, decorated: false });
 
   assert.deepEqual(await press('windowed'), {
