@@ -12,21 +12,35 @@ import { initBoot } from './boot/index.js';
 import { initSharedBoxes } from './red3o/shared-boxes.js';
 import { initRed3o, highlightString } from './red3o/index.js';
 import { initVazaz } from './vazaz/index.js';
-import { initSettings } from './settings/index.js';
+import { initSettings, readLevels } from './settings/index.js';
+import { createSound, attachUiSounds } from './sound/index.js';
 import { initMail } from './mail/index.js';
 import { initGame } from './game/index.js';
+
+// The stored levels reach the engine before anything can make a sound, the boot included.
+const sound = createSound({ levels: readLevels() });
+attachUiSounds(sound);
+// Until the game keeps its own progress, SAVE says plainly that there is nothing to save.
+const progress = {
+  save: async () => ({ ok: false, error: 'NOTHING TO SAVE YET' }),
+  newGame: async () => {},
+  lastSaved: () => null,
+};
 
 kit.initSelects();
 const sharedStage = initSharedBoxes();
 const red3o = initRed3o();
 const vazaz = initVazaz();
-initSettings();
-const mail = initMail();
+const mail = initMail({ sound });
 const sidebar = initSidebar();
-const deck = initDeck({ highlightString, isMenuOpen });
-const recon = initRecon({ deck });
+const deck = initDeck({ highlightString, isMenuOpen, sound });
+const recon = initRecon({ deck, sound });
+const settings = initSettings({ sound, progress, deck, showModule: sidebar.showModule });
 const overlays = initOverlays({ deck });
-const boot = initBoot({ deck, hideGate: overlays.hideGate, showModule: sidebar.showModule, playDegauss });
+const boot = initBoot({
+  deck, hideGate: overlays.hideGate, showModule: sidebar.showModule, playDegauss, bootVolume: sound.bootVolume,
+  afterBoot: sound.startAmbience,
+});
 initGame();
 // Module code may have added selects of its own while starting.
 kit.enhanceSelects();
@@ -40,6 +54,9 @@ window.QUILL = Object.freeze({
   overlays,
   sidebar,
   boot,
+  sound,
+  progress,
+  settings,
   vazaz,
   mail,
   recon,

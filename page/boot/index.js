@@ -11,9 +11,12 @@ const FACTORY_BOOT_VOLUME = 0.75;
  * showModule:   the sidebar's module switch
  * playDegauss:  the CRT's power-up effect
  * bootVolume(): the start-up sound's volume, 0 to 1, read when the boot starts
+ * afterBoot():  called once the console is up (the ambience starts there)
  * Returns the boot's API.
  */
-export function initBoot({ deck, hideGate, showModule, playDegauss, bootVolume = () => FACTORY_BOOT_VOLUME }) {
+export function initBoot({
+  deck, hideGate, showModule, playDegauss, bootVolume = () => FACTORY_BOOT_VOLUME, afterBoot = () => {},
+}) {
   let started = false;
 
   const boot = {
@@ -30,7 +33,7 @@ export function initBoot({ deck, hideGate, showModule, playDegauss, bootVolume =
       }).catch((err) => {
         console.error(err);
         deck.print(`boot: ${err && err.message ? err.message : err}`, 'sys-err');
-      });
+      }).then(() => afterBoot());
       return boot.finished;
     },
   };

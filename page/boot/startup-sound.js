@@ -4,7 +4,8 @@
 /** volume: 0 to 1 */
 export function playStartupSound(volume) {
   const el = document.getElementById('sfxStartup');
-  if (!el) return;
+  // At level 0 the sound is not started at all, rather than played silently.
+  if (!el || !(volume > 0)) return;
   try {
     el.volume = Math.min(1, Math.max(0, Number.isFinite(volume) ? volume : 0));
     el.currentTime = 0;

@@ -12,9 +12,10 @@ const PROMPT_LEAD = '~$\u00a0';
 /**
  * highlightString(on): RED3O's light on its STRING field
  * isMenuOpen():        whether the page's context menu is open (it keeps its own Escape)
+ * sound:               the sound engine (a key's tick, the after-paste chirp)
  * Returns the deck's API.
  */
-export function initDeck({ highlightString, isMenuOpen }) {
+export function initDeck({ highlightString, isMenuOpen, sound = { play() { return false; } } }) {
   const deckEl = document.getElementById('divura');
   const outEl = document.getElementById('sysOut');
   const typedEl = document.getElementById('sysTyped');
@@ -123,9 +124,22 @@ export function initDeck({ highlightString, isMenuOpen }) {
   attachKeyboard(deckEl, state, isMenuOpen, {
     focus: api.focus,
     blur: api.blur,
-    type(text) { if (editor.insert(text)) render(); },
-    backspace() { if (editor.backspace()) render(); },
-    submit,
+    type(text) {
+      sound.play('key');
+      if (editor.insert(text)) render();
+    },
+    paste(text) {
+      if (editor.insert(text)) render();
+      sound.play('afterpaste');
+    },
+    backspace() {
+      sound.play('key');
+      if (editor.backspace()) render();
+    },
+    submit() {
+      sound.play('key');
+      submit();
+    },
     recall(dir) { if (dir < 0 ? editor.recallPrevious() : editor.recallNext()) render(); },
   });
 

@@ -24,7 +24,7 @@ function printableChar(e) {
  * deckEl:      the deck unit (#divura)
  * state:       { focused, booting } read live
  * isMenuOpen:  whether the page's context menu is open
- * actions:     focus(), blur(), type(text), backspace(), submit(), recall(±1)
+ * actions:     focus(), blur(), type(text), paste(text), backspace(), submit(), recall(±1)
  */
 export function attachKeyboard(deckEl, state, isMenuOpen, actions) {
   document.addEventListener('keydown', (e) => {
@@ -60,7 +60,7 @@ export function attachKeyboard(deckEl, state, isMenuOpen, actions) {
     if (!state.focused || state.booting || isTextField(document.activeElement)) return;
     const text = e.clipboardData ? e.clipboardData.getData('text/plain') : '';
     e.preventDefault();
-    if (text) actions.type(text);
+    if (text) actions.paste(text);
   });
 
   // A press on the deck takes the keyboard; a primary press anywhere else gives it back.

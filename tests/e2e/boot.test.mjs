@@ -113,7 +113,10 @@ test('the start command plays the boot once and hands over the console', async (
   assert.equal(end.fill, 100);
   assert.equal(end.trace.emblemBeforeFetch, 0, 'the emblem stays empty until the fetch has run');
   assert.ok(end.trace.emblemUpdates > 0);
-  assert.deepEqual(end.trace.plays, [{ id: 'sfxStartup', volume: 0.75 }], 'the start-up sound plays once, at the boot level');
+  // The BOOT SEQUENCE level, 75 by default, on the sound engine's loudness curve.
+  assert.equal(end.trace.plays.length, 1, 'the start-up sound plays once');
+  assert.equal(end.trace.plays[0].id, 'sfxStartup');
+  assert.ok(Math.abs(end.trace.plays[0].volume - 0.75 ** (5 / 3)) < 1e-6, `at the boot level (${end.trace.plays[0].volume})`);
 
   // The console is live: a second start command does not boot again.
   await submit(page, 'run quill');

@@ -65,7 +65,7 @@ test('clicks on controls play through one listener; a spent choice and a range s
   await page.waitForSelector('#sysOut .sys-choice');
   assert.equal(await clicks(() => page.click('#sysOut .sys-choice >> nth=0')), 1, 'an open choice');
   // A spent choice takes no pointer; a click that reaches it anyway (from a script) is silent too.
-  assert.equal(await clicks(() => page.$eval('#sysOut .sys-choice:nth-child(2), #sysOut .sys-choice-done >> nth=1', (el) => el.click())), 0, 'a choice already made');
+  assert.equal(await clicks(() => page.$$eval('#sysOut .sys-choice', (els) => els[1].click())), 0, 'a choice already made');
   assert.deepEqual(page.errors, []);
 });
 
