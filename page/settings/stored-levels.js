@@ -37,13 +37,11 @@ export function parseLevels(text) {
 }
 
 export function readLevels(storage = pageStorage()) {
-  let text = null;
   try {
-    text = storage ? storage.getItem(LEVELS_KEY) : null;
+    return parseLevels(storage ? storage.getItem(LEVELS_KEY) : null);
   } catch {
-    text = null;
+    return parseLevels(null);
   }
-  return parseLevels(text);
 }
 
 /** Stores the levels; false when the storage refused (full, blocked or absent). */

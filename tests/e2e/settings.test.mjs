@@ -241,6 +241,7 @@ describe('settings page', () => {
   });
 });
 
+/* global fakeHost */
 // A stand-in for the desktop host's bridge, enough for the window operations the page uses.
 // `fakeHost.refuse` and `fakeHost.hang` name operations to refuse or leave unanswered.
 function installFakeHost() {
