@@ -24,7 +24,8 @@ test('one view at a time covers the CRT while the deck keeps printing; the clock
     const $ = (id) => document.getElementById(id);
     const shown = (el) => !el.classList.contains('hidden') && getComputedStyle(el).display !== 'none';
     const out = $('sysOut');
-    const trace = { views: [], both: 0, linesWhileCovered: 0, bootingWhileCovered: true, asaLines: [] };
+    const trace = { views: [], both: 0, linesWhileCovered: 0, bootingWhileCovered: true, asaLines: [], afterStall: null };
+    let stallEnd = null;
     const look = () => {
       if (!shown($('reconLayer'))) return;
       const f = shown($('reconFetchView'));
@@ -36,8 +37,11 @@ test('one view at a time covers the CRT while the deck keeps printing; the clock
     };
     const views = new MutationObserver(look);
     for (const id of ['reconLayer', 'reconFetchView', 'reconChapterView']) views.observe($(id), { attributes: true });
+    // One callback per task that printed: lines printed in one go arrive together.
     const lines = new MutationObserver((records) => {
       if (!shown($('reconLayer'))) return;
+      const boot = records.reduce((n, rec) => n + [...rec.addedNodes].filter((x) => x.classList?.contains('sys-boot')).length, 0);
+      if (stallEnd !== null && trace.afterStall === null) trace.afterStall = boot;
       for (const rec of records) {
         for (const n of rec.addedNodes) {
           if (n.nodeType !== 1) continue;
@@ -52,27 +56,23 @@ test('one view at a time covers the CRT while the deck keeps printing; the clock
     const recon = QUILL.recon;
     recon.timeScale = 0.5;
     const nominal = recon.length * recon.timeScale;
-    // When the page thread was last held up (by the stall below, or by a slow frame on a busy
-    // machine): the clock can only make up for holds that end before the nominal end.
-    const holds = [];
-    const watch = new PerformanceObserver((l) => l.getEntries().forEach((e) => holds.push([e.startTime, e.startTime + e.duration])));
-    watch.observe({ type: 'longtask' });
     // The page thread stops dead for a while early in the flood.
-    setTimeout(() => { const end = performance.now() + stallMs; while (performance.now() < end); }, 400);
+    setTimeout(() => {
+      const end = performance.now() + stallMs;
+      while (performance.now() < end);
+      stallEnd = end;
+    }, 400);
     const t0 = performance.now();
     const playing = recon.play();
     const joined = recon.play() === playing;
     await playing;
     const elapsed = performance.now() - t0;
-    watch.takeRecords().forEach((e) => holds.push([e.startTime, e.startTime + e.duration]));
-    watch.disconnect();
-    const heldUntil = Math.max(0, ...holds.filter(([start]) => start < t0 + nominal).map(([, end]) => end - t0));
     views.disconnect();
     lines.disconnect();
     // The prompt coming back shortens the output; the deck settles its scroll on the next frame.
     await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
     return {
-      ...trace, joined, elapsed, nominal, heldUntil,
+      ...trace, joined, elapsed, nominal,
       after: {
         layer: shown($('reconLayer')),
         booting: $('divura').classList.contains('booting'),
@@ -95,10 +95,12 @@ test('one view at a time covers the CRT while the deck keeps printing; the clock
     layer: false, booting: false, following: true, overflowed: true, logoRows: 16, header: r.after.header,
   });
   assert.ok(r.after.header.length > 0);
-  // Never cut short; and the stall is absorbed by the clock instead of being added on top.
+  // Never cut short. And the stall is absorbed instead of added on top: the flood lines that
+  // fell due while the page thread was stopped all print at once when it comes back, where
+  // pauses counted one after another would pace them out again. (A wall-clock bound would
+  // also measure how busy the machine is.)
   assert.ok(r.elapsed >= r.nominal - 20, `ended after ${r.elapsed} ms of a nominal ${r.nominal}`);
-  const bound = Math.max(r.nominal, r.heldUntil) + 0.7 * STALL_MS;
-  assert.ok(r.elapsed < bound, `ended after ${r.elapsed} ms: the stall was added to ${r.nominal} (held until ${r.heldUntil})`);
+  assert.ok(r.afterStall >= 10, `${r.afterStall} lines printed together after the stall`);
   assert.deepEqual(page.errors, []);
 });
 
