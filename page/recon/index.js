@@ -9,7 +9,7 @@ export const MASTHEAD_COLS = 77;
 export const MASTHEAD_ROWS = 16;
 export const MASTHEAD_LINES = mastheadText.replace(/\n+$/, '').split('\n').map((l) => l.padEnd(MASTHEAD_COLS));
 
-const NO_SOUND = { play() {}, bootVolume() { return 1; } };
+const NO_SOUND = { play() {} };
 
 // The flood settles before ASA reports, and she reports before the chapter comes up.
 function checkScript() {
@@ -27,7 +27,7 @@ function required(id) {
 
 /**
  * deck:  the deck's API (print, printBoot, typeLine, setBooting)
- * sound: the sound engine; its 'newchapter' effect stands in when the page's own media cannot play
+ * sound: the sound engine, for the new-chapter sound
  */
 export function initRecon({ deck, sound = NO_SOUND } = {}) {
   if (!deck) throw new Error('recon: needs the deck');
@@ -40,7 +40,6 @@ export function initRecon({ deck, sound = NO_SOUND } = {}) {
   const fill = required('reconFill');
   const header = required('chapterHeader');
   const body = required('chapterBody');
-  const sfx = document.getElementById('sfxNewChapter');
 
   let running = null;
 
@@ -60,17 +59,11 @@ export function initRecon({ deck, sound = NO_SOUND } = {}) {
     chapterView.classList.toggle('hidden', which !== 'chapter');
   }
 
-  // The page's new-chapter media is tried and never waited on. Where it has nothing to play (the
-  // desktop host holds no file at its path) or refuses, the sound engine's own effect stands in.
+  // The sound engine tries the page's new-chapter media first and falls back on its own effect
+  // where that has nothing to play (the desktop host holds no file at its path); it never
+  // waits, and neither does the reconstruction.
   function playNewChapterSound() {
-    const fallback = () => { try { sound.play('newchapter'); } catch { /* silence is fine */ } };
-    if (!sfx || sfx.error || sfx.networkState === HTMLMediaElement.NETWORK_NO_SOURCE) { fallback(); return; }
-    try {
-      sfx.volume = Math.max(0, Math.min(1, Number(sound.bootVolume()) || 0));
-      sfx.currentTime = 0;
-      const playing = sfx.play();
-      if (playing && typeof playing.then === 'function') playing.then(null, fallback);
-    } catch { fallback(); }
+    try { sound.play('newchapter'); } catch (err) { console.error('recon: new-chapter sound', err); }
   }
 
   async function run(chapter) {
