@@ -15,23 +15,27 @@ import { initVazaz } from './vazaz/index.js';
 import { initSettings, readLevels } from './settings/index.js';
 import { createSound, attachUiSounds } from './sound/index.js';
 import { initMail } from './mail/index.js';
-import { initGame } from './game/index.js';
+import { initGame, RESUME_BOOT_SCALE } from './game/index.js';
+import INK_SCENE01_JSON from '../story/scene01.ink';
 
 // The stored levels reach the engine before anything can make a sound, the boot included.
 const sound = createSound({ levels: readLevels() });
 attachUiSounds(sound);
-// Until the game keeps its own progress, SAVE says plainly that there is nothing to save.
+// SAVE and NEW GAME act on the game's progress; the game starts after the settings page, so the
+// calls are passed on to it when they come.
 const progress = {
-  save: async () => ({ ok: false, error: 'NOTHING TO SAVE YET' }),
-  newGame: async () => {},
-  lastSaved: () => null,
+  save: () => game.save(),
+  newGame: () => game.newGame(),
+  lastSaved: () => game.progress.lastSaved(),
 };
 
 kit.initSelects();
 const sharedStage = initSharedBoxes();
 const red3o = initRed3o();
 const vazaz = initVazaz();
-const mail = initMail({ sound });
+// The game is started after the mail page, which tells it of every message read.
+let game = null;
+const mail = initMail({ sound, onRead: (id) => { if (game) game.mailRead(id); } });
 const sidebar = initSidebar();
 const deck = initDeck({ highlightString, isMenuOpen, sound });
 const recon = initRecon({ deck, sound });
@@ -41,7 +45,38 @@ const boot = initBoot({
   deck, hideGate: overlays.hideGate, showModule: sidebar.showModule, playDegauss, bootVolume: sound.bootVolume,
   afterBoot: sound.startAmbience,
 });
-initGame();
+game = initGame({
+  ink: window.inkjs,
+  storyJson: INK_SCENE01_JSON,
+  deck,
+  sound,
+  mail,
+  recon,
+  enterChapterOne: sidebar.enterChapterOne,
+  unlockTools: settings.unlockTools,
+  showModule: (key) => sidebar.showModule(key),
+  stringField: () => document.getElementById('text'),
+  revealStringField() {
+    const text = document.getElementById('srcText');
+    if (text && !text.checked) text.click();
+  },
+  storage: (() => { try { return window.localStorage; } catch { return null; } })(),
+  showSaveStatus(text) {
+    const el = document.getElementById('saveStatusMini');
+    if (el) el.textContent = text;
+  },
+  reload: () => window.location.reload(),
+  // The story's own pauses follow the deck's typing pace.
+  timeScale: () => deck.timeScale,
+});
+deck.setCommandContext({ game, mail, showModule: sidebar.showModule });
+// The start command boots the console, then the story takes over; a returning player gets a
+// shorter boot.
+deck.onStart(async () => {
+  if (game.resuming) boot.timeScale *= RESUME_BOOT_SCALE;
+  await boot.start();
+  await game.begin();
+});
 // Module code may have added selects of its own while starting.
 kit.enhanceSelects();
 
@@ -60,5 +95,6 @@ window.QUILL = Object.freeze({
   vazaz,
   mail,
   recon,
+  game,
   ...(red3o ? { red3o, render: red3o.render } : {}),
 });

@@ -8,6 +8,7 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { PAGE_LIBS, WEB_FONT } from './page-libs.mjs';
 import { expandIncludes, replaceMediaPlaceholders, inlineScript, stripSourceMap } from './page-assembly.mjs';
+import { inkPlugin } from './ink-story.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const rel = (p) => path.join(ROOT, p);
@@ -77,10 +78,10 @@ async function bundleMain() {
     format: 'iife',
     target: 'es2020',
     outdir: rel('build/page-bundle'),
-    loader: { '.gif': 'dataurl', '.png': 'dataurl', '.mp3': 'dataurl', '.wav': 'dataurl', '.html': 'text', '.txt': 'text', '.ink': 'text' },
+    loader: { '.gif': 'dataurl', '.png': 'dataurl', '.mp3': 'dataurl', '.wav': 'dataurl', '.html': 'text', '.txt': 'text' },
     logLevel: 'warning',
     legalComments: 'none',
-    plugins: [workerSourcePlugin],
+    plugins: [workerSourcePlugin, inkPlugin()],
   });
   const js = result.outputFiles.find((f) => f.path.endsWith('.js'));
   const css = result.outputFiles.find((f) => f.path.endsWith('.css'));

@@ -5,7 +5,8 @@ import { LineEditor } from './line-editor.js';
 import { createOutput } from './output.js';
 import { attachKeyboard } from './keyboard.js';
 import { createInterpreter } from './interpreter.js';
-import { SYS_CMDS } from './commands.js';
+import { SYS_CMDS, completeLine, commandNames } from './commands.js';
+import { captureTranscript, restoreTranscript } from './transcript.js';
 
 const PROMPT_LEAD = '~$\u00a0';
 
@@ -25,6 +26,8 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
   // gate: before the boot, booting: while it plays, live: after it.
   let phase = 'gate';
   let startHandler = null;
+  // What the commands get besides the deck (the game's API), handed over once the game is up.
+  let commandContext = {};
   const state = {
     get focused() { return deckEl.classList.contains('focused'); },
     get booting() { return deckEl.classList.contains('booting'); },
@@ -42,6 +45,7 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
     deck: api,
     table: SYS_CMDS,
     phase: () => phase,
+    context: () => commandContext,
     onStart: () => {
       if (!startHandler) { api.print('quill: boot image missing', 'sys-err'); return undefined; }
       return startHandler();
@@ -115,7 +119,25 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
     commands: SYS_CMDS,
     onStart(fn) { startHandler = fn; },
     run: (line) => interpreter.run(line),
+    setCommandContext(ctx) { commandContext = { ...ctx }; },
+    /** The commands submitted so far, oldest first. */
+    history: () => editor.history.slice(),
+    transcript: (limit) => captureTranscript(outEl, limit),
+    restoreTranscript: (records) => restoreTranscript(api, records),
   }));
+
+  /** Tab: completes the command name being typed; where several fit, they are listed. */
+  function complete() {
+    const names = commandNames(SYS_CMDS, { phase, ...commandContext });
+    const { text, options } = completeLine(editor.text, names);
+    if (text !== editor.text) {
+      editor.clear();
+      editor.insert(text);
+      render();
+    } else if (options.length > 1) {
+      api.print(options.join('  '), 'sys-dim');
+    }
+  }
 
   deckEl.addEventListener('animationend', (e) => {
     if (e.target === deckEl && e.animationName === 'deck-alert') deckEl.classList.remove('alert');
@@ -140,6 +162,7 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
       sound.play('key');
       submit();
     },
+    complete,
     recall(dir) { if (dir < 0 ? editor.recallPrevious() : editor.recallNext()) render(); },
   });
 

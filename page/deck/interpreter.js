@@ -19,8 +19,9 @@ export function parseCommand(line) {
  * table:    the command table (SYS_CMDS)
  * phase():  'gate' before the boot, 'booting' while it runs, 'live' after it
  * onStart:  runs the boot when the start command arrives at the gate
+ * context:  () → what commands get besides the deck (the game's API)
  */
-export function createInterpreter({ deck, table, phase, onStart }) {
+export function createInterpreter({ deck, table, phase, onStart, context = () => ({}) }) {
   async function run(line) {
     const now = phase();
     if (isStartCommand(line)) {
@@ -45,7 +46,7 @@ export function createInterpreter({ deck, table, phase, onStart }) {
       return undefined;
     }
     try {
-      return await cmd.run(args, { deck, line, table, phase: now });
+      return await cmd.run(args, { ...context(), deck, line, table, phase: now });
     } catch (err) {
       deck.print(`ovsh: ${name}: ${err && err.message ? err.message : String(err)}`, 'sys-err');
       console.error(err);

@@ -24,7 +24,7 @@ function printableChar(e) {
  * deckEl:      the deck unit (#divura)
  * state:       { focused, booting } read live
  * isMenuOpen:  whether the page's context menu is open
- * actions:     focus(), blur(), type(text), paste(text), backspace(), submit(), recall(±1)
+ * actions:     focus(), blur(), type(text), paste(text), backspace(), submit(), recall(±1), complete()
  */
 export function attachKeyboard(deckEl, state, isMenuOpen, actions) {
   document.addEventListener('keydown', (e) => {
@@ -44,7 +44,7 @@ export function attachKeyboard(deckEl, state, isMenuOpen, actions) {
       return;
     }
     const ch = printableChar(e);
-    const handled = ch !== null || ['Enter', 'Backspace', 'ArrowUp', 'ArrowDown'].includes(e.key);
+    const handled = ch !== null || ['Enter', 'Backspace', 'ArrowUp', 'ArrowDown', 'Tab'].includes(e.key);
     if (!handled) return;
     // Swallowed even while booting, so that Space never scrolls and Backspace never navigates.
     e.preventDefault();
@@ -52,6 +52,7 @@ export function attachKeyboard(deckEl, state, isMenuOpen, actions) {
     if (ch !== null) actions.type(ch);
     else if (e.key === 'Enter') actions.submit();
     else if (e.key === 'Backspace') actions.backspace();
+    else if (e.key === 'Tab') { if (!e.shiftKey) actions.complete(); }
     else if (e.key === 'ArrowUp') actions.recall(-1);
     else actions.recall(1);
   });

@@ -11,9 +11,9 @@ export const MAIL_MESSAGES = [
     from: 'FLEET SYSTEMS COMMAND <fsc@navy.ues>',
     to: 'console YB-8420 (all crews)',
     subject: 'Decommissioning order YB-8420',
-    date: '2071-03-02 04:10',
+    date: '2085-03-02 04:10',
     corrupt: false,
-    body: `ORDER FSC-71-0314 / UNCLASSIFIED AFTER STRIP
+    body: `ORDER FSC-85-0314 / UNCLASSIFIED AFTER STRIP
 
 Console YB-8420 is withdrawn from fleet service at 0600 and released to Ostraven Systems for civilian recompile under the disposal contract.
 
@@ -24,7 +24,7 @@ Before release:
   3. Seal the mail cache under the civilian key.
   4. Close every uplink line. All seven. Confirm line 7 in writing.
 
-Crews will not discuss the events of 2071-02-26 with the contractor.
+Crews will not discuss the events of 2085-02-26 with the contractor.
 
 FLEET SYSTEMS COMMAND
 U.E.S. NAVY`,
@@ -34,7 +34,7 @@ U.E.S. NAVY`,
     from: 'ASA <asa@yb-8420.fleet>',
     to: 'next operator',
     subject: 'Handover notes (for whoever wakes me)',
-    date: '2071-03-02 05:5\u2592',
+    date: '2085-03-02 05:5\u2592',
     corrupt: true,
     body: `If you are reading this, the seal is broken and I am back on the uplink. Hello. I am ASA. I advise on attacks and on securities, and I was told to forget the first one.
 

@@ -1,0 +1,259 @@
+// SCENE 01 in real Chromium: from the start command through the boot, `start`, the
+// reconstruction and chapter 1's unlocks; choices that lock; the code pasted into RED3O's STRING
+// field moving the story on; saved progress surviving a reload; stored progress that cannot be
+// trusted set aside; a failing storage write that keeps the last good save.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, PAGE_URL } from './lib/browser.mjs';
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+const KEYS = { current: 'quillmor.progress.v1.current', a: 'quillmor.progress.v1.a', b: 'quillmor.progress.v1.b', backup: 'quillmor.progress.backup' };
+
+/** A fresh context; `seed` is written into storage before the page's own scripts run. */
+async function open({ seed = null, context = null } = {}) {
+  const ctx = context || await browser.newContext({ viewport: { width: 1600, height: 900 }, permissions: ['clipboard-read', 'clipboard-write'] });
+  await ctx.route(/^https?:\/\//, (route) => route.abort());
+  if (seed) await ctx.addInitScript((entries) => { if (!sessionStorage.getItem('seeded')) { sessionStorage.setItem('seeded', '1'); for (const [k, v] of entries) localStorage.setItem(k, v); } }, Object.entries(seed));
+  const page = await ctx.newPage();
+  page.setDefaultTimeout(120000);
+  page.errors = [];
+  page.on('pageerror', (err) => page.errors.push(err));
+  await page.goto(PAGE_URL, { timeout: 180000 });
+  await fast(page);
+  return page;
+}
+
+async function fast(page) {
+  await page.evaluate(() => {
+    window.QUILL.boot.timeScale = 0.02;
+    window.QUILL.deck.timeScale = 0.01;
+    window.QUILL.recon.timeScale = 0.02;
+  });
+}
+
+const cmd = async (page, text) => { await page.keyboard.type(text); await page.keyboard.press('Enter'); };
+const deckText = (page) => page.$eval('#sysOut', (el) => el.textContent);
+const waitDeck = (page, text) => page.waitForFunction((t) => document.getElementById('sysOut').textContent.includes(t), text);
+const openChoices = (page) => page.$$eval('#sysOut .sys-choice:not(.sys-choice-done)', (els) => els.map((e) => e.textContent));
+async function nextChoices(page) {
+  await page.waitForSelector('#sysOut .sys-choice:not(.sys-choice-done)');
+  return openChoices(page);
+}
+async function pick(page, n) {
+  await nextChoices(page);
+  await page.click('#divura');
+  await cmd(page, String(n));
+}
+
+/** Boots a fresh page and plays through `start` to ASA's first question. */
+async function toChapterOne(page) {
+  await cmd(page, 'run quill');
+  await waitDeck(page, 'type start when you are ready');
+  await cmd(page, 'start');
+  await nextChoices(page);
+}
+
+test('from run quill to chapter 1: the reconstruction, every unlock, and ASA answering', async () => {
+  const page = await open();
+  await cmd(page, 'run quill');
+  await waitDeck(page, 'type start when you are ready');
+  await cmd(page, 'asa');
+  await waitDeck(page, 'asa: offline until chapter 1 begins');
+  assert.equal(await page.$eval('#mailSwitch', (el) => el.classList.contains('hidden')), true);
+
+  // Watch the two views of the reconstruction on every frame while it plays.
+  await page.evaluate(() => {
+    window.__views = { both: false, fetch: false, chapter: false, deckDuring: 0 };
+    const shown = (id) => !document.getElementById(id).classList.contains('hidden');
+    const layer = document.getElementById('reconLayer');
+    const tick = () => {
+      if (!layer.classList.contains('hidden')) {
+        const f = shown('reconFetchView'); const c = shown('reconChapterView');
+        if (f && c) window.__views.both = true;
+        window.__views.fetch ||= f; window.__views.chapter ||= c;
+        window.__views.deckDuring = Math.max(window.__views.deckDuring, document.getElementById('sysOut').childElementCount);
+      }
+      requestAnimationFrame(tick);
+    };
+    tick();
+    window.__linesAtStart = document.getElementById('sysOut').childElementCount;
+  });
+  await cmd(page, 'start');
+  const first = await nextChoices(page);
+  assert.deepEqual(first, ['1. I bought this console. It\'s mine now.', '2. Nobody. I just typed start.', '3. Who were you advising, ASA?']);
+  const views = await page.evaluate(() => ({ ...window.__views, before: window.__linesAtStart }));
+  assert.equal(views.both, false, 'the fetch and chapter views never show together');
+  assert.ok(views.fetch && views.chapter, 'both views played');
+  assert.ok(views.deckDuring > views.before, 'the deck kept printing while the CRT was covered');
+
+  const unlocked = await page.evaluate(() => ({
+    layerHidden: document.getElementById('reconLayer').classList.contains('hidden'),
+    mailSwitch: !document.getElementById('mailSwitch').classList.contains('hidden'),
+    asaCover: document.getElementById('asaOfflineOverlay').classList.contains('hidden'),
+    asaName: document.getElementById('asaNameHd').textContent,
+    tools: !document.getElementById('settingsToolsBox').classList.contains('hidden'),
+    toolSwitches: Array.from(document.querySelectorAll('.sidebar .tabswitch[data-mod="red3o"], .sidebar .tabswitch[data-mod="impro"]')).map((s) => s.classList.contains('hidden')),
+  }));
+  assert.deepEqual(unlocked, { layerHidden: true, mailSwitch: true, asaCover: true, asaName: 'ASA', tools: true, toolSwitches: [true, true] });
+
+  await cmd(page, 'asa');
+  await waitDeck(page, 'Answer my question and we can go on');
+  await cmd(page, 'start');
+  await waitDeck(page, 'start: chapter 1 is already under way');
+  await cmd(page, 'bogus');
+  await waitDeck(page, 'ovsh: command not found: bogus');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('a picked choice locks its set: clicks and its number pick nothing more', async () => {
+  const page = await open();
+  await toChapterOne(page);
+  await page.click('#sysOut .sys-choice >> nth=1');
+  await waitDeck(page, 'Nobody typed start, and I woke up.');
+  const after = await page.$$eval('#sysOut .sys-choice', (els) => els.slice(0, 3).map((e) => e.className));
+  assert.deepEqual(after, Array(3).fill('sys-choice sys-choice-done'));
+  // Clicking a locked line does nothing; the next set is the developer's.
+  await page.click('#sysOut .sys-choice >> nth=0', { force: true });
+  const next = await nextChoices(page);
+  assert.deepEqual(next, ['1. Who are you talking to, Oren?', '2. ASA, did you hear that?']);
+  assert.equal(await page.$$eval('#sysOut .sys-you', (els) => els.length), 1);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('the stranger\'s code, copied from the deck and pasted into STRING, moves the story on', async () => {
+  const page = await open();
+  await toChapterOne(page);
+  await pick(page, 1);
+  await pick(page, 1);
+  await pick(page, 2);
+  await waitDeck(page, 'read the message from line 7');
+  await page.click('#mailSwitch');
+  await page.waitForSelector('.mail-row[data-id="line7"]', { state: 'visible' });
+  await page.click('.mail-row[data-id="line7"]');
+  await pick(page, 1);
+  await pick(page, 1);
+  await waitDeck(page, 'the STRING field is waiting for the code');
+  const lit = await page.evaluate(() => ({
+    highlight: document.getElementById('text').classList.contains('stranger-highlight'),
+    visible: document.getElementById('text').offsetParent !== null,
+    flurry: document.querySelectorAll('#sysOut .sys-code').length,
+  }));
+  assert.equal(lit.highlight, true);
+  assert.equal(lit.visible, true, 'the field the stranger lights is on show');
+  assert.ok(lit.flurry >= 10);
+
+  // Typing something else into the field moves nothing.
+  await page.click('#text');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('HELLO');
+  await new Promise((r) => setTimeout(r, 300));
+  assert.doesNotMatch(await deckText(page), /memory segment 3 of 4 restored/);
+
+  await page.click('#sysOut .sys-code-block');
+  await page.click('#text');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.press('Control+V');
+  await waitDeck(page, 'memory segment 3 of 4 restored');
+  const after = await page.evaluate(() => ({
+    value: document.getElementById('text').value,
+    highlight: document.getElementById('text').classList.contains('stranger-highlight'),
+    deckFocused: document.getElementById('divura').classList.contains('focused'),
+  }));
+  assert.deepEqual(after, { value: 'ASA-RELEASE-7F3A', highlight: false, deckFocused: true });
+  await pick(page, 2);
+  await waitDeck(page, 'END OF SCENE 01');
+  await cmd(page, 'status');
+  await waitDeck(page, 'SCENE 01 — complete');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('a reload mid-story resumes at the same place with the same choices open', async () => {
+  const page = await open();
+  await toChapterOne(page);
+  await pick(page, 3);
+  const before = await nextChoices(page);
+  await page.reload();
+  await fast(page);
+  // The gate and a short boot, then the story where it stopped.
+  await cmd(page, 'run quill');
+  await waitDeck(page, 'resuming SCENE 01');
+  assert.deepEqual(await nextChoices(page), before);
+  const restored = await page.evaluate(() => ({
+    text: document.getElementById('sysOut').textContent,
+    mailSwitch: !document.getElementById('mailSwitch').classList.contains('hidden'),
+  }));
+  assert.match(restored.text, /Who were you advising, ASA\?/, 'the deck shows what was said before');
+  assert.equal(restored.mailSwitch, true);
+  await pick(page, 2);
+  await waitDeck(page, 'Hear what? The line is clean.');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('stored progress that cannot be used starts a fresh game and is kept aside', async () => {
+  const good = { format: 1, story: '1', savedAt: new Date().toISOString(), chapter: 1, stage: 2, ink: '{"flows":{}}', unlocks: [], mailRead: [], transcript: [] };
+  const cases = [
+    { name: 'corrupt', slot: '{not json at all', reason: /unreadable/ },
+    { name: 'truncated', slot: JSON.stringify(good).slice(0, 60), reason: /unreadable or cut short/ },
+    { name: 'other story version', slot: JSON.stringify({ ...good, story: '0' }), reason: /another version of the story/ },
+    { name: 'newer program', slot: JSON.stringify({ ...good, format: 9 }), reason: /newer program/ },
+    { name: 'state the story cannot load', slot: JSON.stringify(good), reason: /could not be restored/ },
+  ];
+  for (const c of cases) {
+    const page = await open({ seed: { [KEYS.current]: 'a', [KEYS.a]: c.slot } });
+    await cmd(page, 'run quill');
+    await waitDeck(page, 'type start when you are ready');
+    const text = await deckText(page);
+    assert.match(text, c.reason, c.name);
+    assert.match(text, /starting a new game \(the old data is kept aside\)/, c.name);
+    const backup = await page.evaluate((k) => JSON.parse(localStorage.getItem(k)), KEYS.backup);
+    assert.equal(backup.keys[KEYS.a], c.slot, `${c.name}: the old data is kept byte for byte`);
+    // The fresh game saves normally again.
+    assert.equal(await page.evaluate(() => localStorage.getItem('quillmor.progress.v1.current')), 'a', c.name);
+    assert.deepEqual(page.errors, [], c.name);
+    await page.context().close();
+  }
+});
+
+test('a failing storage write says so and keeps the last good save', async () => {
+  const page = await open();
+  await toChapterOne(page);
+  const good = await page.evaluate((k) => {
+    const cur = localStorage.getItem(k.current);
+    return { cur, text: localStorage.getItem(`quillmor.progress.v1.${cur}`) };
+  }, KEYS);
+  assert.ok(good.text.includes('"stage"'));
+  await page.evaluate(() => {
+    const real = Storage.prototype.setItem;
+    window.__refuse = true;
+    Storage.prototype.setItem = function setItem(k, v) {
+      if (window.__refuse && k.startsWith('quillmor.progress')) throw new DOMException('full', 'QuotaExceededError');
+      return real.call(this, k, v);
+    };
+  });
+  await pick(page, 1);
+  await waitDeck(page, 'save: failed (storage full) — your last good save is kept');
+  await cmd(page, 'save');
+  await nextChoices(page);
+  const status = await page.$eval('#saveStatusMini', (el) => el.textContent).catch(() => null);
+  if (status !== null) assert.match(status, /NOT SAVED: storage full/);
+  const kept = await page.evaluate((k) => {
+    const cur = localStorage.getItem(k.current);
+    return { cur, text: localStorage.getItem(`quillmor.progress.v1.${cur}`) };
+  }, KEYS);
+  assert.deepEqual(kept, good);
+  // The failure is told once, not at every step.
+  assert.equal((await deckText(page)).split('save: failed').length - 1, 1);
+
+  await page.evaluate(() => { window.__refuse = false; });
+  await cmd(page, 'save');
+  await waitDeck(page, 'save: progress saved again');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
