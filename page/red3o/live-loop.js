@@ -1,7 +1,10 @@
-// Drives the live view: one frame per display refresh while the RED3O page is shown and the
-// window is visible, nothing at all otherwise. The spin advances by the time actually shown,
-// so hiding the page and coming back does not make the object jump.
+// Drives the live view: one frame per display refresh while the RED3O page is drawn and the
+// window is visible. While the page is laid out but not drawn (the gate covers the console)
+// no frame is rendered; a cheap look a few times a second notices when it is drawn again. The
+// spin advances by the time actually shown, so hiding the page and coming back does not make
+// the object jump.
 const TURN_SECONDS_AT_SPEED_1 = 6; // one full turn every 6 s at SPIN SPEED 1
+const UNDRAWN_RECHECK_MS = 200;
 
 export class LiveLoop {
   /**
@@ -12,6 +15,7 @@ export class LiveLoop {
     this.page = pageElement;
     this.drawFrame = drawFrame;
     this.frameId = 0;
+    this.recheck = 0;
     this.last = 0;
     this.framesDrawn = 0;
     this.tick = this.tick.bind(this);
@@ -27,8 +31,17 @@ export class LiveLoop {
     return this.page.isConnected && this.page.getClientRects().length > 0;
   }
 
+  /** Laid out and drawn: not under a `visibility: hidden` ancestor. */
+  isDrawn() {
+    return typeof this.page.checkVisibility !== 'function' || this.page.checkVisibility({ visibilityProperty: true });
+  }
+
   wake() {
-    if (this.frameId || !this.isShown()) return;
+    if (this.frameId || this.recheck || !this.isShown()) return;
+    if (!this.isDrawn()) {
+      this.recheck = setTimeout(() => { this.recheck = 0; this.wake(); }, UNDRAWN_RECHECK_MS);
+      return;
+    }
     this.last = performance.now();
     this.frameId = requestAnimationFrame(this.tick);
   }
@@ -36,6 +49,7 @@ export class LiveLoop {
   tick(now) {
     this.frameId = 0;
     if (!this.isShown()) return;
+    if (!this.isDrawn()) { this.wake(); return; }
     const dt = Math.min(0.1, Math.max(0, (now - this.last) / 1000));
     this.last = now;
     this.drawFrame(dt);

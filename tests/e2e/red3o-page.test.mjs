@@ -196,20 +196,28 @@ test('TARGET: waits for VAZAZ\'s image, then rebuilds as solid, wireframe and po
   await page.close();
 });
 
-test('the live view draws only while the RED3O page is shown', async () => {
-  const page = await freshPage();
-  const frames = () => page.evaluate(() => window.QUILL.red3o.stats().liveFrames);
-  const moreThan = (n) => page.waitForFunction((k) => window.QUILL.red3o.stats().liveFrames > k, n, { timeout: 10000 });
-  await moreThan(await frames());
-  await page.evaluate(() => { document.querySelector('.modpage[data-mod="red3o"]').style.display = 'none'; });
-  await page.waitForTimeout(200);
-  const c = await frames();
-  await page.waitForTimeout(600);
-  assert.equal(await frames(), c, 'no frames while hidden');
-  await page.evaluate(() => { document.querySelector('.modpage[data-mod="red3o"]').style.display = ''; });
-  await moreThan(c);
-  await page.close();
-});
+// Ways the live view can be out of sight: its page hidden, or the gate back over the console.
+const OUT_OF_SIGHT = [
+  ['its page is hidden', (on) => { document.querySelector('.modpage[data-mod="red3o"]').style.display = on ? 'none' : ''; }],
+  ['the gate covers the console', (on) => { document.getElementById('gateLayer').classList.toggle('hidden', !on); }],
+];
+
+for (const [what, set] of OUT_OF_SIGHT) {
+  test(`the live view draws no frames while ${what}, and resumes after`, async () => {
+    const page = await freshPage();
+    const frames = () => page.evaluate(() => window.QUILL.red3o.stats().liveFrames);
+    const moreThan = (n) => page.waitForFunction((k) => window.QUILL.red3o.stats().liveFrames > k, n, { timeout: 10000 });
+    await moreThan(await frames());
+    await page.evaluate(`(${set})(true)`);
+    await page.waitForTimeout(200);
+    const c = await frames();
+    await page.waitForTimeout(600);
+    assert.equal(await frames(), c, 'no frames while out of sight');
+    await page.evaluate(`(${set})(false)`);
+    await moreThan(c);
+    await page.close();
+  });
+}
 
 test('output frames: BG Transp gives alpha 0 around the object, Solid is opaque, and every look control changes the picture', async () => {
   const page = await freshPage();

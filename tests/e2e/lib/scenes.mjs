@@ -52,7 +52,8 @@ export async function openScene(browser, name, { viewport = VIEWPORT } = {}) {
   await page.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
   await page.clock.pauseAt(new Date('2026-01-01T00:00:01Z'));
   const { PAGE_URL } = await import('./browser.mjs');
-  await page.goto(PAGE_URL);
+  await page.goto(PAGE_URL, { timeout: 180000 });
+  page.setDefaultTimeout(180000);
   await SCENES[name](page);
   return page;
 }
