@@ -1,0 +1,61 @@
+// Decides how much of the live glass the machine can afford, from the lengths of its frames.
+// Pure: it is fed frame times and answers with the level to use, so it can be checked without
+// a browser. Level 0 is the full glass; each level above drops the costliest effect still on.
+//
+// - A level is dropped when the median frame over the last WINDOW_MS is slower than SLOW_MS.
+// - A level is restored when the median frame over the last `fastFor` ms is faster than
+//   FAST_MS. If a restore is followed by a drop within REGRET_MS, the restore is taken to have
+//   been too eager and the next one waits twice as long (up to MAX_FAST_FOR_MS), so a machine
+//   that sits on the edge settles instead of flipping back and forth.
+// - After any change the governor waits for a whole window of frames drawn at the new level.
+
+export const WINDOW_MS = 2000;
+export const SLOW_MS = 40;
+export const FAST_MS = 22;
+export const FIRST_FAST_FOR_MS = 4000;
+export const MAX_FAST_FOR_MS = 64000;
+export const REGRET_MS = 6000;
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length ? s[s.length >> 1] : 0;
+};
+
+/**
+ * @param {{ levels: number, level?: number }} opts `levels` is the number of levels (0..levels-1)
+ * @returns {{ frame(t: number): number|null, readonly level: number, reset(t: number): void }}
+ *   frame(t) takes a frame's timestamp in ms and returns the new level when it changes, else null.
+ */
+export function createGlassGovernor({ levels, level = 0 }) {
+  let frames = [];           // [t, length] of the frames since the last change
+  let last = null;           // timestamp of the previous frame
+  let since = null;          // when the current level began to be measured
+  let fastFor = FIRST_FAST_FOR_MS;
+  let restoredAt = -Infinity;
+
+  function change(to, t) {
+    if (to > level && t - restoredAt < REGRET_MS) fastFor = Math.min(MAX_FAST_FOR_MS, fastFor * 2);
+    restoredAt = to < level ? t : -Infinity;
+    level = to;
+    frames = [];
+    since = t;
+    return level;
+  }
+
+  return {
+    get level() { return level; },
+    /** Forgets the frames so far (a hidden page, a pause): measuring starts again at t. */
+    reset(t) { frames = []; last = null; since = t; },
+    frame(t) {
+      if (since === null) since = t;
+      if (last !== null) frames.push([t, t - last]);
+      last = t;
+      const inWindow = (ms) => frames.filter(([at]) => at > t - ms).map(([, len]) => len);
+      if (t - since >= WINDOW_MS && level < levels - 1 && median(inWindow(WINDOW_MS)) > SLOW_MS) return change(level + 1, t);
+      if (t - since >= fastFor && level > 0 && median(inWindow(fastFor)) < FAST_MS) return change(level - 1, t);
+      // Keep only what the longest question can ask about.
+      if (frames.length > 4096) frames = frames.filter(([at]) => at > t - Math.max(WINDOW_MS, fastFor));
+      return null;
+    },
+  };
+}

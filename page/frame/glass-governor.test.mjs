@@ -1,0 +1,74 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createGlassGovernor, WINDOW_MS, FIRST_FAST_FOR_MS } from './glass-governor.js';
+
+/** Feeds frames of the given lengths (ms) for the given spans; returns [time, level] of each change. */
+function run(governor, spans, t0 = 0) {
+  const changes = [];
+  let t = t0;
+  governor.frame(t);
+  for (const [frameMs, forMs] of spans) {
+    const end = t + forMs;
+    while (t < end) {
+      t += frameMs;
+      const to = governor.frame(t);
+      if (to !== null) changes.push([t, to]);
+    }
+  }
+  return { changes, t };
+}
+
+test('the glass steps down one level per window of slow frames, and never below the last level', () => {
+  const g = createGlassGovernor({ levels: 4 });
+  const { changes } = run(g, [[50, 20000]]);
+  assert.deepEqual(changes.map(([, l]) => l), [1, 2, 3]);
+  // Each drop waits for a whole window measured at the level before.
+  assert.ok(changes[0][0] >= WINDOW_MS && changes[1][0] - changes[0][0] >= WINDOW_MS);
+  assert.equal(g.level, 3);
+});
+
+test('what does not make a slow median leaves the glass alone', () => {
+  const cases = [
+    ['steady 60 fps', [[16.7, 10000]]],
+    ['steady 30 fps (33 ms)', [[33, 10000]]],
+    ['a stall of half a second now and then', [[16.7, 3000], [500, 500], [16.7, 3000], [500, 500], [16.7, 3000]]],
+    ['slow for half a window', [[60, 1000], [16.7, 5000]]],
+  ];
+  for (const [name, spans] of cases) {
+    const g = createGlassGovernor({ levels: 4 });
+    assert.deepEqual(run(g, spans).changes, [], name);
+  }
+});
+
+test('fast frames bring the glass back one level at a time', () => {
+  const g = createGlassGovernor({ levels: 4, level: 2 });
+  const { changes } = run(g, [[16.7, 3 * FIRST_FAST_FOR_MS]]);
+  assert.deepEqual(changes.map(([, l]) => l), [1, 0]);
+  assert.ok(changes[0][0] >= FIRST_FAST_FOR_MS);
+});
+
+test('a machine on the edge settles: each restore that proves too much waits twice as long next time', () => {
+  // Slow (50 ms) at level 0, fast (16 ms) at level 1: a governor that flips would restore every
+  // FIRST_FAST_FOR_MS; this one restores ever more rarely.
+  const g = createGlassGovernor({ levels: 4 });
+  let t = 0;
+  g.frame(t);
+  const restores = [];
+  while (t < 120000) {
+    t += g.level === 0 ? 50 : 16;
+    const before = g.level;
+    const to = g.frame(t);
+    if (to !== null && to < before) restores.push(t);
+  }
+  const gaps = restores.slice(1).map((r, i) => r - restores[i]);
+  assert.ok(restores.length >= 2 && restores.length <= 5, `restores at ${restores}`);
+  for (let i = 1; i < gaps.length; i++) assert.ok(gaps[i] > gaps[i - 1] * 1.5, `gaps ${gaps}`);
+});
+
+test('reset forgets the frames before a pause, so the pause itself is not a slow frame', () => {
+  const g = createGlassGovernor({ levels: 4 });
+  run(g, [[16.7, 1000]]);
+  g.reset(60000); // the page was hidden for a minute
+  const { changes } = run(g, [[16.7, 5000]], 60000);
+  assert.deepEqual(changes, []);
+});
