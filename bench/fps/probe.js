@@ -1,0 +1,101 @@
+// Frame-rate probe, added at document start ahead of the page's own scripts. The driver puts
+// `window.__QBENCH = { effects: bool, seconds: n, keys: n, css?: extra style text, gateOnly?: bool }` in front of it. It walks the
+// console through its moments on its own and writes one line per figure to the console as
+// `QBENCH {json}`; the keys it asks for with {what:'keys'} are typed by the driver as real
+// key presses, so their path through the engine's input queue is part of what is timed.
+(() => {
+  const cfg = window.__QBENCH || {};
+  const report = (o) => console.log('QBENCH ' + JSON.stringify(o));
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+  // Frames: every requestAnimationFrame time since the probe started.
+  const frames = [];
+  const onFrame = (t) => { frames.push(t); requestAnimationFrame(onFrame); };
+  requestAnimationFrame(onFrame);
+  const framesBetween = (a, b) => frames.filter((t) => t >= a && t <= b);
+  function frameFigures(a, b) {
+    const ts = framesBetween(a, b);
+    let worst = 0;
+    for (let i = 1; i < ts.length; i++) worst = Math.max(worst, ts[i] - ts[i - 1]);
+    const fps = ts.length > 1 ? (ts.length - 1) / ((ts[ts.length - 1] - ts[0]) / 1000) : 0;
+    return { fps: Math.round(fps * 10) / 10, worst: Math.round(worst) };
+  }
+  async function measure(name, seconds = cfg.seconds || 5) {
+    const a = performance.now();
+    report({ what: 'window', scene: name });
+    await sleep(seconds * 1000);
+    report({ what: 'frames', scene: name, ...frameFigures(a, performance.now()) });
+  }
+
+  // Echo: from the key press to the end of the rendering update that shows the character.
+  const echoes = [];
+  const painted = () => new Promise((r) => requestAnimationFrame(() => {
+    const ch = new MessageChannel();
+    ch.port1.onmessage = () => r(Date.now());
+    ch.port2.postMessage(0);
+  }));
+  function watchEcho(typed) {
+    let before = typed.textContent;
+    new MutationObserver(() => {
+      const now = typed.textContent;
+      if (now.length === before.length + 1 && now.startsWith(before)) painted().then((at) => echoes.push({ ch: now.at(-1), at }));
+      before = now;
+    }).observe(typed, { childList: true, characterData: true, subtree: true });
+  }
+  async function askKeys(scene, n) {
+    echoes.length = 0;
+    report({ what: 'keys', scene, n });
+    const end = Date.now() + 60000;
+    while (echoes.length < n && Date.now() < end) await sleep(50);
+    report({ what: 'echoes', scene, echoes: echoes.slice() });
+    await sleep(300);
+  }
+  const shown = (el) => el && !el.classList.contains('hidden') && getComputedStyle(el).display !== 'none';
+
+  async function untilTrue(check, limit = 120000) {
+    const end = performance.now() + limit;
+    while (!check()) { if (performance.now() > end) throw new Error('timed out'); await sleep(10); }
+  }
+
+  async function run() {
+    if (!cfg.effects) {
+      const style = document.createElement('style');
+      style.textContent = '*, *::before, *::after { filter: none !important; backdrop-filter: none !important; ' +
+        '-webkit-backdrop-filter: none !important; mix-blend-mode: normal !important; }' +
+        '.bloom, .bloom2, .scanlines, .vignette, .glass-tint { display: none !important; }';
+      document.head.appendChild(style);
+    }
+    if (cfg.css) {
+      const style = document.createElement('style');
+      style.textContent = cfg.css;
+      document.head.appendChild(style);
+    }
+    await sleep(2500);
+    await measure('gate');
+    if (cfg.gateOnly) { report({ what: 'done' }); return; }
+    await askKeys('gate', cfg.keys || 20);
+    report({ what: 'start' });
+    const layer = document.getElementById('bootLayer');
+    await untilTrue(() => shown(layer));
+    const bootFrom = performance.now();
+    await untilTrue(() => !shown(layer));
+    const bootTo = performance.now();
+    report({ what: 'boot', ms: Math.round(bootTo - bootFrom), ...frameFigures(bootFrom, bootTo) });
+    await sleep(2000);
+    await measure('console');
+    await askKeys('console', cfg.keys || 20);
+    const load = document.getElementById('loadLayer');
+    const switchFrom = performance.now();
+    document.querySelector('.tabswitch[data-mod="impro"]').click();
+    await untilTrue(() => !shown(load), 20000);
+    const switchTo = performance.now();
+    report({ what: 'switch', ms: Math.round(switchTo - switchFrom), ...frameFigures(switchFrom, switchTo) });
+    report({ what: 'done' });
+  }
+
+  document.addEventListener('DOMContentLoaded', () => {
+    requestAnimationFrame(() => requestAnimationFrame(() => report({ what: 'gate-painted', at: Date.now() })));
+    watchEcho(document.getElementById('sysTyped'));
+    run().catch((e) => report({ what: 'error', message: String(e && e.message || e) }));
+  });
+})();

@@ -1,0 +1,186 @@
+// Frame-rate benchmark (not part of the tests): the built page in the host's engine (WebKitGTK
+// under Xvfb + openbox, 1600 × 900) and in Chromium. For each it reports fps and the worst frame
+// at the idle gate, on the console after the boot with the RED3O live view, and during a module
+// switch; key → echo latency (p50/p95) at the gate and on the console; the boot's and the
+// switch's length against their nominal length; and load → gate painted. Each figure is shown
+// beside the same page with its effects removed (the practical limit) and, in WebKit, beside
+// WebKit's default compositing.
+//
+//   node bench/fps/run.mjs            RUNS=n (3), ONLY=webkit|chromium, SECONDS=n (5)
+import { spawn, execFileSync } from 'node:child_process';
+import { readFileSync, existsSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { startDesktop, waitFor } from '../../tests/host/lib/desktop.mjs';
+import { launchBrowser } from '../../tests/e2e/lib/browser.mjs';
+import { nominalBootMs } from '../../page/boot/boot-script.js';
+import { loadScript } from '../../page/sidebar/load-script.js';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const PAGE_URL = pathToFileURL(path.join(ROOT, 'dist/index.html')).href;
+const VIEW = path.join(ROOT, 'build/bench/fps_view');
+const PROBE = readFileSync(path.join(ROOT, 'bench/fps/probe.js'), 'utf8');
+const RUNS = Number(process.env.RUNS || 3);
+const SECONDS = Number(process.env.SECONDS || 5);
+const KEYS = 20;
+const NOMINAL = { boot: nominalBootMs(), switch: loadScript('impro').total };
+
+const median = (xs) => { const s = xs.filter(Number.isFinite).sort((a, b) => a - b); return s.length ? s[Math.floor(s.length / 2)] : NaN; };
+const pct = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s.length ? s[Math.min(s.length - 1, Math.floor(p * s.length))] : NaN; };
+const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
+
+/** Runs one pass of the probe; `typeKeys(chars)` and `typeStart()` send real key presses. */
+async function pass(open) {
+  const figures = {};
+  const sent = [];
+  let finished;
+  const done = new Promise((r) => { finished = r; });
+  const session = await open(async (msg) => {
+    if (msg.what === 'gate-painted') figures.gatePainted = msg.at - session.startedAt;
+    if (msg.what === 'frames') figures[msg.scene] = { fps: msg.fps, worst: msg.worst };
+    if (msg.what === 'boot') figures.boot = { ms: msg.ms, fps: msg.fps, worst: msg.worst };
+    if (msg.what === 'switch') figures.switch = { ms: msg.ms, fps: msg.fps, worst: msg.worst };
+    if (msg.what === 'keys') {
+      sent.length = 0;
+      for (let i = 0; i < msg.n; i++) {
+        const ch = String.fromCharCode(97 + (i % 26));
+        sent.push(Date.now());
+        await session.key(ch);
+        await sleep(120 + Math.random() * 80);
+      }
+      for (let i = 0; i < msg.n; i++) await session.key('BackSpace');
+    }
+    if (msg.what === 'echoes') {
+      const lat = msg.echoes.map((e, i) => e.at - sent[i]).filter((x) => x >= 0);
+      figures[`echo-${msg.scene}`] = { p50: pct(lat, 0.5), p95: pct(lat, 0.95), n: lat.length };
+    }
+    if (msg.what === 'start') {
+      for (const ch of 'run quill') await session.key(ch === ' ' ? 'space' : ch);
+      await session.key('Return');
+    }
+    if (msg.what === 'error') { figures.error = msg.message; finished(); }
+    if (msg.what === 'done') finished();
+  });
+  const timeout = sleep(240000).then(() => { figures.error = 'timed out'; });
+  await Promise.race([done, timeout]);
+  await session.close();
+  return figures;
+}
+
+function webkitOpener(desktop, { compositing, effects }) {
+  return (onMessage) => new Promise((resolve) => {
+    const probe = `window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS })};\n${PROBE}`;
+    const probeFile = path.join(os.tmpdir(), `qbench-probe-${process.pid}.js`);
+    execFileSync('bash', ['-c', 'cat > "$1"', '_', probeFile], { input: probe });
+    const home = path.join(os.tmpdir(), `qbench-home-${process.pid}`);
+    const env = { ...desktop.env, HOME: home, XDG_CACHE_HOME: path.join(home, 'cache'), XDG_DATA_HOME: path.join(home, 'data') };
+    if (compositing === 'never') env.WEBKIT_DISABLE_DMABUF_RENDERER = '1';
+    const startedAt = Date.now();
+    const proc = spawn(VIEW, [PAGE_URL, probeFile, compositing], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let buffer = '';
+    let queue = Promise.resolve();
+    const session = {
+      startedAt,
+      async key(k) { execFileSync('xdotool', ['key', '--delay', '0', k], { env: desktop.env }); },
+      async close() { proc.kill('SIGKILL'); await new Promise((r) => (proc.exitCode !== null ? r() : proc.on('exit', r))); },
+    };
+    const onData = (chunk) => {
+      buffer += chunk;
+      let nl;
+      while ((nl = buffer.indexOf('\n')) >= 0) {
+        const line = buffer.slice(0, nl);
+        buffer = buffer.slice(nl + 1);
+        const at = line.indexOf('QBENCH {');
+        if (at >= 0) { const msg = JSON.parse(line.slice(at + 7)); queue = queue.then(() => onMessage(msg)); }
+      }
+    };
+    proc.stdout.on('data', onData);
+    proc.stderr.on('data', onData);
+    resolve(session);
+  });
+}
+
+function chromiumOpener(browser, { effects }) {
+  return async (onMessage) => {
+    const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
+    await context.route(/^https?:\/\//, (route) => route.abort());
+    const page = await context.newPage();
+    await page.addInitScript(`window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS })};\n${PROBE}`);
+    let queue = Promise.resolve();
+    const session = {
+      startedAt: Date.now(),
+      key: (k) => page.keyboard.press({ BackSpace: 'Backspace', Return: 'Enter', space: ' ' }[k] || k),
+      close: () => context.close(),
+    };
+    page.on('console', (m) => {
+      const text = m.text();
+      if (text.startsWith('QBENCH {')) { const msg = JSON.parse(text.slice(7)); queue = queue.then(() => onMessage(msg)); }
+    });
+    page.goto(PAGE_URL).catch(() => {});
+    return session;
+  };
+}
+
+function row(label, values, unit = '') {
+  return `${label.padEnd(34)}${values.map((v) => (Number.isFinite(v) ? `${Math.round(v * 10) / 10}${unit}` : '—').padStart(14)).join('')}`;
+}
+
+function table(title, columns, results) {
+  const m = (col, f) => median(results[col].map(f).filter((x) => x !== undefined));
+  const lines = [`== ${title}`, `${''.padEnd(34)}${columns.map((c) => c.padStart(14)).join('')}`];
+  const figures = [
+    ['gate idle fps', (r) => r.gate?.fps],
+    ['gate idle worst frame (ms)', (r) => r.gate?.worst],
+    ['console + live view fps', (r) => r.console?.fps],
+    ['console + live view worst (ms)', (r) => r.console?.worst],
+    ['module switch fps', (r) => r.switch?.fps],
+    ['module switch worst frame (ms)', (r) => r.switch?.worst],
+    [`module switch length (nominal ${NOMINAL.switch})`, (r) => r.switch?.ms],
+    ['key→echo p50 at gate (ms)', (r) => r['echo-gate']?.p50],
+    ['key→echo p95 at gate (ms)', (r) => r['echo-gate']?.p95],
+    ['key→echo p50 on console (ms)', (r) => r['echo-console']?.p50],
+    ['key→echo p95 on console (ms)', (r) => r['echo-console']?.p95],
+    [`boot length (nominal ${NOMINAL.boot})`, (r) => r.boot?.ms],
+    ['boot fps', (r) => r.boot?.fps],
+    ['load → gate painted (ms)', (r) => r.gatePainted],
+  ];
+  for (const [label, f] of figures) lines.push(row(label, columns.map((c) => m(c, f))));
+  return lines.join('\n');
+}
+
+async function series(name, opener) {
+  const out = [];
+  for (let i = 0; i < RUNS; i++) {
+    const before = load();
+    const f = await pass(opener);
+    out.push(f);
+    process.stderr.write(`  ${name} run ${i + 1}/${RUNS} (load ${before}): ${JSON.stringify(f)}\n`);
+  }
+  return out;
+}
+
+const only = process.env.ONLY;
+console.log(`fps benchmark: ${RUNS} run(s) per column, ${SECONDS} s per frame window, load average at start ${load()} (2 cores, shared)`);
+if (!only || only === 'webkit') {
+  if (!existsSync(VIEW)) throw new Error(`${VIEW} is missing: run make bench-fps`);
+  const desktop = await startDesktop();
+  try {
+    const cols = { 'non-accel': { compositing: 'never', effects: true }, 'no effects': { compositing: 'never', effects: false }, 'default comp': { compositing: 'default', effects: true } };
+    const results = {};
+    for (const [name, opts] of Object.entries(cols)) results[name] = await series(`webkit ${name}`, webkitOpener(desktop, opts));
+    console.log(table('WebKitGTK (host engine), Xvfb 1600×900', Object.keys(cols), results));
+  } finally { await desktop.stop(); }
+}
+if (!only || only === 'chromium') {
+  const browser = await launchBrowser();
+  try {
+    const cols = { 'effects': { effects: true }, 'no effects': { effects: false } };
+    const results = {};
+    for (const [name, opts] of Object.entries(cols)) results[name] = await series(`chromium ${name}`, chromiumOpener(browser, opts));
+    console.log(table('Chromium (headless, software)', Object.keys(cols), results));
+  } finally { await browser.close(); }
+}
+console.log(`load average at end ${load()}`);
+console.log(`goals (WebKit, non-accel column): gate ≥ 50 fps; console ≥ 30 fps; key→echo p95 ≤ 50 ms; boot within 5 % of ${NOMINAL.boot} ms; gate painted ≤ 1500 ms`);
