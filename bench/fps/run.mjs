@@ -19,7 +19,8 @@ import { nominalBootMs } from '../../page/boot/boot-script.js';
 import { loadScript } from '../../page/sidebar/load-script.js';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const PAGE_URL = pathToFileURL(path.join(ROOT, 'dist/index.html')).href;
+// PAGE=path/to/index.html measures another build of the page (an older one, for a before/after).
+const PAGE_URL = pathToFileURL(process.env.PAGE ? path.resolve(process.env.PAGE) : path.join(ROOT, 'dist/index.html')).href;
 const VIEW = path.join(ROOT, 'build/bench/fps_view');
 const PROBE = readFileSync(path.join(ROOT, 'bench/fps/probe.js'), 'utf8');
 const RUNS = Number(process.env.RUNS || 3);
