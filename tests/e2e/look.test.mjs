@@ -11,6 +11,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { launchBrowser, ROOT } from './lib/browser.mjs';
 import { openScene, shoot, SCENES } from './lib/scenes.mjs';
@@ -40,8 +41,9 @@ for (const name of Object.keys(SCENES)) {
     const diff = pixelDiff(readPng(file), readPng(shot));
     const changed = diff.over(CHANNEL_LIMIT);
     const where = changed.box ? ` around ${JSON.stringify(changed.box)}` : '';
+    if (changed.share > MAX_CHANGED_SHARE || diff.mean > MAX_MEAN) writeFileSync(path.join(os.tmpdir(), `look-${name}.png`), shot);
     assert.ok(changed.share <= MAX_CHANGED_SHARE,
-      `${(changed.share * 100).toFixed(2)} % of the pixels changed by more than ${CHANNEL_LIMIT}${where}`);
+      `${(changed.share * 100).toFixed(2)} % of the pixels changed by more than ${CHANNEL_LIMIT}${where} (picture: ${os.tmpdir()}/look-${name}.png)`);
     assert.ok(diff.mean <= MAX_MEAN, `mean difference ${diff.mean.toFixed(2)}`);
   });
 }
