@@ -6,6 +6,7 @@ import { SPEAKERS } from './speakers.js';
 import { copyText } from '../kit/clipboard.js';
 import { compactLeaders } from './compact-line.js';
 import { fitFetchLogo } from './fetch-fit.js';
+import { typeOnClock } from '../kit/timeline.js';
 
 /** Lines kept in the output; older ones drop off the top. */
 const MAX_LINES = 800;
@@ -14,7 +15,6 @@ const CHAR_DELAY_MS = 24;
 const FOLLOW_SLACK_PX = 24;
 const COPY_FEEDBACK_MS = 1600;
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export function createOutput(outEl, { timeScale = () => 1 } = {}) {
   const queue = createOutputQueue();
@@ -52,17 +52,19 @@ export function createOutput(outEl, { timeScale = () => 1 } = {}) {
     return el;
   }
 
-  /** Adds characters one by one, keeping the view on the newest line as it grows. */
+  /**
+   * Adds characters one by one, keeping the view on the newest line as it grows. The typing is
+   * timed from its start on the clock: on a slow frame the letters that fell due meanwhile come
+   * together, so a line takes as long to type at 5 fps as at 60.
+   */
   async function typeInto(node, text, charDelay) {
     const delay = charDelay * timeScale();
     if (delay <= 0) { node.appendData(text); return; }
-    for (const ch of Array.from(text)) {
+    await typeOnClock(text, delay, (chunk) => {
       const follow = isFollowing();
-      node.appendData(ch);
+      node.appendData(chunk);
       if (follow) scrollToEnd();
-      // Blanks cost nothing: the pause belongs to the letters.
-      if (ch !== ' ') await sleep(delay);
-    }
+    });
   }
 
   function print(text, kind = '') {

@@ -16,6 +16,7 @@
 //   console comes up; revealPage(key) replays it on its own.
 import { revealBoxes } from '../kit/reveal.js';
 import { loadScript } from './load-script.js';
+import { createTimeline } from '../kit/timeline.js';
 
 let shownKey = null;
 let targetKey = null;
@@ -24,7 +25,6 @@ let runToken = 0;
 const pages = () => Array.from(document.querySelectorAll('#tbody > .modpage[data-mod]'));
 const pageOf = (key) => pages().find((p) => p.dataset.mod === key) || null;
 const switches = () => Array.from(document.querySelectorAll('.tabswitch[data-mod]'));
-const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** The key of the page on show now (during a sequence, still the old one). */
 export function currentModule() {
@@ -84,17 +84,17 @@ function hideLoadLayer() {
 async function playSequence(key, token) {
   const script = loadScript(key);
   const { log, fill } = resetLoadLayer();
-  let previous = 0;
-  // Each step waits its own interval after the one before, so a page thread that stalls for a
-  // moment delays the sequence instead of skipping the lines it should have shown.
+  // Every step is due at its own offset from the start, so a page thread that stalls for a
+  // moment neither skips a line nor stretches the sequence: lines that fell due meanwhile come
+  // together.
+  const timeline = createTimeline();
   for (const step of script.steps) {
-    if (step.at > previous) await wait(step.at - previous);
-    previous = step.at;
+    await timeline.at(step.at);
     if (token !== runToken) return false;
     log.append(`${step.line}\n`);
     fill.style.width = `${step.fill}%`;
   }
-  await wait(script.total - previous);
+  await timeline.at(script.total);
   if (token !== runToken) return false;
   showPageAlone(key);
   hideLoadLayer();

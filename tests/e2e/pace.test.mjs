@@ -1,0 +1,89 @@
+// Sequences keep their length on a slow machine: with the CPU throttled six times (frames of
+// a few hundred ms, timers firing late) the typing-out, the boot and the module switch each last
+// their nominal length within 5 %. A sequence timed pause by pause would add up every late
+// timer and run long.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, openPage } from './lib/browser.mjs';
+import { nominalBootMs } from '../../page/boot/boot-script.js';
+import { loadScript } from '../../page/sidebar/load-script.js';
+import { typingSchedule } from '../../page/kit/timeline.js';
+
+const THROTTLE = 6;
+const SLACK = 0.05;
+const CHAR_DELAY_MS = 24;
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+async function throttledPage() {
+  const page = await openPage(browser);
+  page.setDefaultTimeout(180000);
+  await page.waitForFunction(() => document.readyState === 'complete', null, { timeout: 180000 });
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: THROTTLE });
+  // The longest frame seen, so that a failure can say how slow the page was.
+  await page.evaluate(() => {
+    window.worstFrame = 0;
+    let last = performance.now();
+    const tick = (t) => { window.worstFrame = Math.max(window.worstFrame, t - last); last = t; requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+  });
+  return page;
+}
+
+/** Resolves in the page with [shown, hidden] times of the first show-then-hide of `id`. */
+function watchLayer(page, id) {
+  return page.evaluate((layerId) => {
+    const el = document.getElementById(layerId);
+    window.layerSpan = new Promise((resolve) => {
+      let shownAt = null;
+      new MutationObserver(() => {
+        const hidden = el.classList.contains('hidden');
+        if (!hidden && shownAt === null) shownAt = performance.now();
+        if (hidden && shownAt !== null) resolve([shownAt, performance.now()]);
+      }).observe(el, { attributes: true, attributeFilter: ['class'] });
+    });
+  }, id);
+}
+
+function assertNominal(what, ms, nominal, worstFrame) {
+  assert.ok(Math.abs(ms - nominal) <= nominal * SLACK,
+    `${what}: ${Math.round(ms)} ms against a nominal ${nominal} ms (worst frame ${Math.round(worstFrame)} ms)`);
+}
+
+test('typing out a long line at six times CPU throttling keeps its length', { timeout: 400000 }, async () => {
+  const page = await throttledPage();
+  const text = 'a line long enough that a late timer after every letter would add up: '.repeat(2).trim();
+  const nominal = typingSchedule(text, CHAR_DELAY_MS).total;
+  const ms = await page.evaluate(async (line) => {
+    const t0 = performance.now();
+    await window.QUILL.deck.typeLine(line, 'sys-dim', { charDelay: 24 });
+    return performance.now() - t0;
+  }, text);
+  assertNominal('typing', ms, nominal, await page.evaluate(() => worstFrame));
+  await page.context().close();
+});
+
+test('the boot and a module switch at six times CPU throttling keep their length', { timeout: 600000 }, async () => {
+  const page = await throttledPage();
+  await watchLayer(page, 'bootLayer');
+  await page.keyboard.type('run quill');
+  await page.keyboard.press('Enter');
+  const [bootFrom, bootTo] = await page.evaluate(() => window.layerSpan);
+  assertNominal('boot', bootTo - bootFrom, nominalBootMs(), await page.evaluate(() => worstFrame));
+
+  await page.waitForTimeout(1000);
+  await watchLayer(page, 'loadLayer');
+  await page.evaluate(() => { window.worstFrame = 0; document.querySelector('.tabswitch[data-mod="impro"]').click(); });
+  const [switchFrom, switchTo] = await page.evaluate(() => window.layerSpan);
+  // The switch is short: the last step cannot show before the frame that draws it, so its
+  // length is allowed one frame beyond 5 %.
+  const worst = await page.evaluate(() => worstFrame);
+  const nominal = loadScript('impro').total;
+  assert.ok(Math.abs(switchTo - switchFrom - nominal) <= nominal * SLACK + worst,
+    `switch: ${Math.round(switchTo - switchFrom)} ms against ${nominal} ms (worst frame ${Math.round(worst)} ms)`);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
