@@ -72,6 +72,7 @@ export const BOOT_PACE = {
 /** The boot's nominal length, for checking its pacing without running it. */
 export function nominalBootMs({ log = BOOT_LOG, pace = BOOT_PACE, fetchCommand = FETCH_COMMAND, emblemRows = 36 } = {}) {
   const logMs = log.reduce((sum, [wait]) => sum + wait, 0);
-  return logMs + pace.beforeFetch + fetchCommand.length * pace.fetchCharDelay + pace.afterFetchCommand
+  // The command is typed after the prompt's lead (three characters), every one a letter.
+  return logMs + pace.beforeFetch + (fetchCommand.length + 3) * pace.fetchCharDelay + pace.afterFetchCommand
     + emblemRows * pace.emblemRowDelay + pace.fillToFull + pace.hold;
 }

@@ -4,6 +4,7 @@
 import { BOOT_LOG, BOOT_PACE, FETCH_COMMAND, fetchRows } from './boot-script.js';
 import { EMBLEM_LINES, EMBLEM_ROWS, FETCH_LOGO } from './emblem.js';
 import { playStartupSound } from './startup-sound.js';
+import { createTimeline, typingSchedule } from '../kit/timeline.js';
 
 // Share of the bar that the log fills; the fetch and the emblem fill the rest.
 const LOG_SHARE = 0.82;
@@ -21,7 +22,11 @@ export async function runBootSequence({ deck, timeScale, hideGate, showModule, p
   const layer = document.getElementById('bootLayer');
   const logo = document.getElementById('bootLogo');
   const fill = document.getElementById('bootFill');
-  const wait = (ms) => new Promise((r) => setTimeout(r, ms * timeScale()));
+  // Every pause is counted from the boot's start on the clock, so late timers on a slow
+  // machine never add up: the boot lasts its nominal length at any frame rate.
+  const timeline = createTimeline({ scale: timeScale });
+  let due = 0;
+  const wait = (ms) => timeline.at((due += ms));
   const setBar = (fraction) => { fill.style.width = `${(fraction * 100).toFixed(2)}%`; };
 
   hideGate();
@@ -41,7 +46,9 @@ export async function runBootSequence({ deck, timeScale, hideGate, showModule, p
     }
 
     await wait(BOOT_PACE.beforeFetch);
-    await deck.typeLine(`~$\u00a0${FETCH_COMMAND}`, 'sys-echo', { charDelay: BOOT_PACE.fetchCharDelay * timeScale() });
+    const fetchLine = `~$\u00a0${FETCH_COMMAND}`;
+    await deck.typeLine(fetchLine, 'sys-echo', { charDelay: BOOT_PACE.fetchCharDelay * timeScale() });
+    due += typingSchedule(fetchLine, BOOT_PACE.fetchCharDelay).total;
     await wait(BOOT_PACE.afterFetchCommand);
     deck.printFetch({ logo: FETCH_LOGO, rows: fetchRows(performance.now()) });
     setBar(FETCH_SHARE);
