@@ -2,8 +2,9 @@
 // from the others. Every subsystem lives in its own folder and is started by an init function
 // that takes its dependencies as arguments and returns its API; this file is the only place
 // where subsystems meet.
-import { playDegauss } from './frame/index.js';
+import { playDegauss, startFlicker, startGlassGovernor, glassLevel, setGlassLevel } from './frame/index.js';
 import * as kit from './kit/index.js';
+import { afterFirstPaint, runDeferredLibraries } from './kit/libraries.js';
 import { initDeck } from './deck/index.js';
 import { initRecon } from './recon/index.js';
 import { initOverlays, isMenuOpen } from './overlays/index.js';
@@ -29,9 +30,12 @@ const progress = {
   lastSaved: () => game.progress.lastSaved(),
 };
 
+// First what the gate needs to paint and take typing; the libraries (3D, typefaces, loaders,
+// the GIF encoder kit) are compiled and RED3O set up after the first frame, while the gate
+// already stands. Nothing the gate or the deck needs waits for them; the boot waits for RED3O
+// before it hands over the console.
 kit.initSelects();
 const sharedStage = initSharedBoxes();
-const red3o = initRed3o();
 const vazaz = initVazaz();
 // The game is started after the mail page, which tells it of every message read.
 let game = null;
@@ -41,9 +45,13 @@ const deck = initDeck({ highlightString, isMenuOpen, sound });
 const recon = initRecon({ deck, sound });
 const settings = initSettings({ sound, progress, deck, showModule: sidebar.showModule });
 const overlays = initOverlays({ deck });
+const red3oReady = afterFirstPaint()
+  .then(runDeferredLibraries)
+  .then(() => initRed3o())
+  .catch((err) => { console.error(err); return null; });
 const boot = initBoot({
   deck, hideGate: overlays.hideGate, showModule: sidebar.showModule, playDegauss, bootVolume: sound.bootVolume,
-  afterBoot: sound.startAmbience,
+  afterBoot: sound.startAmbience, consoleReady: red3oReady,
 });
 game = initGame({
   ink: window.inkjs,
@@ -79,22 +87,28 @@ deck.onStart(async () => {
 });
 // Module code may have added selects of its own while starting.
 kit.enhanceSelects();
+startFlicker([document.getElementById('divura'), document.getElementById('terminal')]);
+startGlassGovernor();
 
-// For tests and diagnostics only: no module reads this.
-window.QUILL = Object.freeze({
-  kit,
-  playDegauss,
-  sharedStage,
-  deck,
-  overlays,
-  sidebar,
-  boot,
-  sound,
-  progress,
-  settings,
-  vazaz,
-  mail,
-  recon,
-  game,
-  ...(red3o ? { red3o, render: red3o.render } : {}),
+red3oReady.then((red3o) => {
+  kit.enhanceSelects();
+  // For tests and diagnostics only: no module reads this. Set once everything is up.
+  window.QUILL = Object.freeze({
+    kit,
+    playDegauss,
+    glass: { level: glassLevel, set: setGlassLevel },
+    sharedStage,
+    deck,
+    overlays,
+    sidebar,
+    boot,
+    sound,
+    progress,
+    settings,
+    vazaz,
+    mail,
+    recon,
+    game,
+    ...(red3o ? { red3o, render: red3o.render } : {}),
+  });
 });

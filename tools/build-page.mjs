@@ -112,7 +112,9 @@ async function main() {
   const template = expandIncludes(rel('page/index.html'), rel('page'));
   const media = replaceMediaPlaceholders(template, MEDIA_DIR, { strict: strictMedia });
 
-  const libScripts = libs.map((l) => inlineScript(l.source, l.name)).join('\n');
+  // The libraries are carried inert and run by the main script after the first frame, so the
+  // gate shows before they are compiled (those marked eager run as the page is parsed).
+  const libScripts = libs.map((l) => inlineScript(l.source, l.name, { deferred: !l.eager })).join('\n');
   const mainScript = inlineScript(js, 'main');
   const html = media.html
     .replace('<!-- @font -->', () => webFontLinks())

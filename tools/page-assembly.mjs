@@ -43,8 +43,15 @@ export function stripSourceMap(source) {
   return source.replace(/\n?\/\/[#@] sourceMappingURL=[^\n]*\s*$/, '\n');
 }
 
-/** An inline classic script; "</script" inside the code must not end the element early. */
-export function inlineScript(source, name) {
+/** The type of a library's script element that the parser must not run (see kit/libraries.js). */
+export const DEFERRED_SCRIPT_TYPE = 'text/x-deferred-library';
+
+/**
+ * An inline classic script; "</script" inside the code must not end the element early. A
+ * deferred one is carried as inert text and run by the page's own script when it chooses.
+ */
+export function inlineScript(source, name, { deferred = false } = {}) {
   const safe = source.replace(/<\/(script)/gi, '<\\/$1');
-  return `<script data-lib="${name}">\n${safe}\n</script>`;
+  const type = deferred ? ` type="${DEFERRED_SCRIPT_TYPE}"` : '';
+  return `<script${type} data-lib="${name}">\n${safe}\n</script>`;
 }

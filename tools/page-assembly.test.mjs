@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { expandIncludes, replaceMediaPlaceholders, inlineScript, stripSourceMap } from './page-assembly.mjs';
+import { expandIncludes, replaceMediaPlaceholders, inlineScript, stripSourceMap, DEFERRED_SCRIPT_TYPE } from './page-assembly.mjs';
 
 function tree(files) {
   const dir = mkdtempSync(path.join(tmpdir(), 'qm-build-'));
@@ -46,4 +46,8 @@ test('inlined scripts cannot close their element early and lose their source-map
   assert.ok(script.endsWith('</script>'));
   assert.equal(stripSourceMap('code();\n//# sourceMappingURL=ink.js.map\n'), 'code();\n');
   assert.equal(stripSourceMap('code(); // keep me'), 'code(); // keep me');
+  // A deferred one is the same text behind a type no parser runs.
+  const inert = inlineScript('var s = "</script>";', 'lib', { deferred: true });
+  assert.match(inert, new RegExp(`^<script type="${DEFERRED_SCRIPT_TYPE}" data-lib="lib">`));
+  assert.equal(inert.match(/<\/script>/gi).length, 1);
 });

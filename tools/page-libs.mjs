@@ -13,7 +13,9 @@ export const PAGE_LIBS = [
   { name: 'fflate 0.6.9', section: 'libraries', file: 'node_modules/fflate/umd/index.js' },
   { name: 'FBXLoader r128', section: 'libraries', file: 'node_modules/three/examples/js/loaders/FBXLoader.js' },
   { name: 'GIF encoder', section: 'libraries', generated: 'build/gen/gif-encoder.js', generator: 'tools/build-gif-encoder.mjs', exportName: 'buildGifEncoder' },
-  { name: 'ink runtime', section: 'libraries', file: 'node_modules/inkjs/dist/ink.js' },
+  // The game is set up before the first frame (a returning player's save is read at the gate),
+  // so its runtime runs as the page is parsed; every other library waits for the first frame.
+  { name: 'ink runtime', section: 'libraries', file: 'node_modules/inkjs/dist/ink.js', eager: true },
 ];
 
 // Where the page asks for its web font. The fallback stack of --mono applies until (and

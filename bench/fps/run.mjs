@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startDesktop, waitFor } from '../../tests/host/lib/desktop.mjs';
+import { startDesktop } from '../../tests/host/lib/desktop.mjs';
 import { launchBrowser } from '../../tests/e2e/lib/browser.mjs';
 import { nominalBootMs } from '../../page/boot/boot-script.js';
 import { loadScript } from '../../page/sidebar/load-script.js';

@@ -17,8 +17,9 @@ const FETCH_SHARE = 0.9;
  * showModule:   the module switch; the console comes up on RED3O
  * playDegauss:  the CRT's power-up effect
  * bootVolume(): the start-up sound's volume, 0 to 1
+ * consoleReady: the boot layer stays until this has settled (the console set up behind it)
  */
-export async function runBootSequence({ deck, timeScale, hideGate, showModule, playDegauss, bootVolume }) {
+export async function runBootSequence({ deck, timeScale, hideGate, showModule, playDegauss, bootVolume, consoleReady = Promise.resolve() }) {
   const layer = document.getElementById('bootLayer');
   const logo = document.getElementById('bootLogo');
   const fill = document.getElementById('bootFill');
@@ -62,6 +63,7 @@ export async function runBootSequence({ deck, timeScale, hideGate, showModule, p
     setBar(1);
     await wait(BOOT_PACE.fillToFull);
     await wait(BOOT_PACE.hold);
+    await consoleReady;
   } finally {
     layer.classList.add('hidden');
     deck.setBooting(false);

@@ -12,10 +12,12 @@ const FACTORY_BOOT_VOLUME = 0.75;
  * playDegauss:  the CRT's power-up effect
  * bootVolume(): the start-up sound's volume, 0 to 1, read when the boot starts
  * afterBoot():  called once the console is up (the ambience starts there)
+ * consoleReady: settles once the console behind the boot is set up (the boot hands over after it)
  * Returns the boot's API.
  */
 export function initBoot({
   deck, hideGate, showModule, playDegauss, bootVolume = () => FACTORY_BOOT_VOLUME, afterBoot = () => {},
+  consoleReady = Promise.resolve(),
 }) {
   let started = false;
 
@@ -29,7 +31,7 @@ export function initBoot({
       if (started) return boot.finished;
       started = true;
       boot.finished = runBootSequence({
-        deck, hideGate, showModule, playDegauss, bootVolume, timeScale: () => boot.timeScale,
+        deck, hideGate, showModule, playDegauss, bootVolume, consoleReady, timeScale: () => boot.timeScale,
       }).catch((err) => {
         console.error(err);
         deck.print(`boot: ${err && err.message ? err.message : err}`, 'sys-err');

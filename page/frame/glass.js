@@ -38,15 +38,20 @@ export function onGlassChange(fn) {
   return () => listeners.delete(fn);
 }
 
-/** Sets the level by hand (diagnostics and tests); the governor goes on from there. */
-export function setGlassLevel(level) {
-  const to = Math.max(0, Math.min(GLASS_LEVELS.length - 1, Math.trunc(level)));
-  governor = createGlassGovernor({ levels: GLASS_LEVELS.length, level: to });
-  apply(to);
-}
-
 let governor = createGlassGovernor({ levels: GLASS_LEVELS.length });
 let started = false;
+let held = false;
+
+/**
+ * Sets the level by hand (diagnostics and tests). With `hold` the governor leaves it there
+ * until released; without, it goes on judging from there.
+ */
+export function setGlassLevel(level, { hold = false } = {}) {
+  const to = Math.max(0, Math.min(GLASS_LEVELS.length - 1, Math.trunc(level)));
+  governor = createGlassGovernor({ levels: GLASS_LEVELS.length, level: to });
+  held = hold;
+  apply(to);
+}
 
 /**
  * Starts watching frame lengths. Frames are only counted while the page is visible, and not
@@ -57,7 +62,7 @@ export function startGlassGovernor() {
   started = true;
   const from = performance.now() + SETTLE_MS;
   const onFrame = (t) => {
-    if (t >= from) {
+    if (t >= from && !held) {
       const to = governor.frame(t);
       if (to !== null) apply(to);
     }

@@ -1,5 +1,8 @@
 import './frame.css';
 
+export { startFlicker } from './flicker.js';
+export { startGlassGovernor, glassLevel, onGlassChange, setGlassLevel, GLASS_LEVELS } from './glass.js';
+
 /** Plays the CRT's power-up degauss once; calling it again restarts it. */
 export function playDegauss() {
   const crt = document.getElementById('terminal');

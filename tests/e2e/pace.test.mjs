@@ -62,7 +62,7 @@ test('typing out a long line at six times CPU throttling keeps its length', { ti
     await window.QUILL.deck.typeLine(line, 'sys-dim', { charDelay: 24 });
     return performance.now() - t0;
   }, text);
-  assertNominal('typing', ms, nominal, await page.evaluate(() => worstFrame));
+  assertNominal('typing', ms, nominal, await page.evaluate(() => window.worstFrame));
   await page.context().close();
 });
 
@@ -72,7 +72,7 @@ test('the boot and a module switch at six times CPU throttling keep their length
   await page.keyboard.type('run quill');
   await page.keyboard.press('Enter');
   const [bootFrom, bootTo] = await page.evaluate(() => window.layerSpan);
-  assertNominal('boot', bootTo - bootFrom, nominalBootMs(), await page.evaluate(() => worstFrame));
+  assertNominal('boot', bootTo - bootFrom, nominalBootMs(), await page.evaluate(() => window.worstFrame));
 
   await page.waitForTimeout(1000);
   await watchLayer(page, 'loadLayer');
@@ -80,7 +80,7 @@ test('the boot and a module switch at six times CPU throttling keep their length
   const [switchFrom, switchTo] = await page.evaluate(() => window.layerSpan);
   // The switch is short: the last step cannot show before the frame that draws it, so its
   // length is allowed one frame beyond 5 %.
-  const worst = await page.evaluate(() => worstFrame);
+  const worst = await page.evaluate(() => window.worstFrame);
   const nominal = loadScript('impro').total;
   assert.ok(Math.abs(switchTo - switchFrom - nominal) <= nominal * SLACK + worst,
     `switch: ${Math.round(switchTo - switchFrom)} ms against ${nominal} ms (worst frame ${Math.round(worst)} ms)`);

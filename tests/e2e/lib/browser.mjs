@@ -36,6 +36,13 @@ export async function openPage(browser, { width = 1600, height = 900, url = PAGE
   page.errors = [];
   page.on('pageerror', (err) => page.errors.push(err));
   await page.goto(url);
+  // The page finishes setting up after its first frame; its diagnostics handle marks the end.
+  // The glass is held at its full level: a slow test machine would otherwise step it down
+  // part way through a test (tests of the stepping set the level themselves).
+  if (url === PAGE_URL) {
+    await page.waitForFunction(() => window.QUILL, null, { timeout: 120000 });
+    await page.evaluate(() => window.QUILL.glass.set(0, { hold: true }));
+  }
   return page;
 }
 

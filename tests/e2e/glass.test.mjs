@@ -1,0 +1,54 @@
+// The glass steps down where frames stay slow: what each level keeps, and the step itself on
+// a CPU throttled six times.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, openPage } from './lib/browser.mjs';
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+const look = (page) => page.evaluate(() => {
+  const shown = (sel) => Array.from(document.querySelectorAll(sel)).every((el) => getComputedStyle(el).display !== 'none');
+  return {
+    level: window.QUILL.glass.level().level,
+    bloom2: shown('.bloom2'),
+    bloom: shown('.bloom'),
+    glow: getComputedStyle(document.querySelector('.sysdeck-inner')).textShadow !== 'none',
+    filter: getComputedStyle(document.getElementById('terminal')).filter !== 'none',
+    // The static layers stand at every level.
+    statics: shown('.frame-edge') && shown('.scanlines') && shown('.vignette') && shown('.glass-tint'),
+  };
+});
+
+test('each level drops the costliest effect still on and keeps the static glass', async () => {
+  const page = await openPage(browser);
+  const seen = [];
+  for (const level of [0, 1, 2, 3]) {
+    await page.evaluate((l) => window.QUILL.glass.set(l, { hold: true }), level);
+    seen.push(await look(page));
+  }
+  const row = (level, bloom2, bloom, glow, filter) => ({ level, bloom2, bloom, glow, filter, statics: true });
+  assert.deepEqual(seen, [
+    row(0, true, true, false, true),
+    row(1, false, true, false, true),
+    row(2, false, false, true, true),
+    row(3, false, false, true, false),
+  ]);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('on a CPU throttled six times the glass steps down by itself', { timeout: 300000 }, async () => {
+  const page = await openPage(browser);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
+  // Something on screen that changes every frame, as the live view does on the console.
+  await page.evaluate(() => {
+    document.getElementById('gateLayer').classList.add('hidden');
+    window.QUILL.glass.set(0);
+  });
+  await page.waitForFunction(() => window.QUILL.glass.level().level > 0, null, { timeout: 120000, polling: 500 });
+  assert.ok((await look(page)).statics);
+  await page.context().close();
+});
