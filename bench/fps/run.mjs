@@ -6,7 +6,7 @@
 // beside the same page with its effects removed (the practical limit) and, in WebKit, beside
 // WebKit's default compositing.
 //
-//   node bench/fps/run.mjs            RUNS=n (3), ONLY=webkit|chromium, SECONDS=n (5)
+//   node bench/fps/run.mjs            RUNS=n (3), ONLY=webkit|chromium, COLS=name,…, SECONDS=n (5)
 import { spawn, execFileSync } from 'node:child_process';
 import { readFileSync, existsSync } from 'node:fs';
 import os from 'node:os';
@@ -163,6 +163,8 @@ async function series(name, opener) {
 }
 
 const only = process.env.ONLY;
+// COLS=a,b keeps only those columns (e.g. COLS=non-accel for a quick look).
+const pickColumn = (name) => !process.env.COLS || process.env.COLS.split(',').includes(name);
 console.log(`fps benchmark: ${RUNS} run(s) per column, ${SECONDS} s per frame window, load average at start ${load()} (2 cores, shared)`);
 if (!only || only === 'webkit') {
   if (!existsSync(VIEW)) throw new Error(`${VIEW} is missing: run make bench-fps`);
@@ -170,8 +172,9 @@ if (!only || only === 'webkit') {
   try {
     const cols = { 'non-accel': { compositing: 'never', effects: true }, 'no effects': { compositing: 'never', effects: false }, 'default comp': { compositing: 'default', effects: true } };
     const results = {};
-    for (const [name, opts] of Object.entries(cols)) results[name] = await series(`webkit ${name}`, webkitOpener(desktop, opts));
-    console.log(table('WebKitGTK (host engine), Xvfb 1600×900', Object.keys(cols), results));
+    const names = Object.keys(cols).filter(pickColumn);
+    for (const name of names) results[name] = await series(`webkit ${name}`, webkitOpener(desktop, cols[name]));
+    console.log(table('WebKitGTK (host engine), Xvfb 1600×900', names, results));
   } finally { await desktop.stop(); }
 }
 if (!only || only === 'chromium') {
@@ -179,8 +182,9 @@ if (!only || only === 'chromium') {
   try {
     const cols = { 'effects': { effects: true }, 'no effects': { effects: false } };
     const results = {};
-    for (const [name, opts] of Object.entries(cols)) results[name] = await series(`chromium ${name}`, chromiumOpener(browser, opts));
-    console.log(table('Chromium (headless, software)', Object.keys(cols), results));
+    const names = Object.keys(cols).filter(pickColumn);
+    for (const name of names) results[name] = await series(`chromium ${name}`, chromiumOpener(browser, cols[name]));
+    console.log(table('Chromium (headless, software)', names, results));
   } finally { await browser.close(); }
 }
 console.log(`load average at end ${load()}`);

@@ -48,7 +48,10 @@ test('the start command plays the boot once and hands over the console', async (
   const page = await openPage(browser);
   page.setDefaultTimeout(20000);
   await page.evaluate(() => {
-    QUILL.boot.timeScale = 0.15;
+    // The boot is timed on the clock: on a slow machine a check made after the start command
+    // may come late in it, so it is paced slowly enough for the keys typed during it to land
+    // inside it, and its first moment is recorded as it happens.
+    QUILL.boot.timeScale = 0.5;
     // What the boot does to the sound and to the emblem, recorded as it happens.
     window.bootTrace = { plays: [], emblemBeforeFetch: 0, emblemUpdates: 0 };
     const play = HTMLMediaElement.prototype.play;
@@ -62,18 +65,24 @@ test('the start command plays the boot once and hands over the console', async (
       window.bootTrace.emblemUpdates += 1;
       if (!document.querySelector('#sysOut .nf-block')) window.bootTrace.emblemBeforeFetch += 1;
     }).observe(logo, { childList: true, characterData: true, subtree: true });
+    const layer = document.getElementById('bootLayer');
+    window.bootStart = new Promise((resolve) => new MutationObserver((_, observer) => {
+      if (layer.classList.contains('hidden')) return;
+      observer.disconnect();
+      resolve({
+        gateHidden: document.getElementById('gateLayer').classList.contains('hidden'),
+        bootShown: true,
+        booting: document.getElementById('divura').classList.contains('booting'),
+        lineDisplay: getComputedStyle(document.querySelector('.sys-line')).display,
+        logo: document.getElementById('bootLogo').textContent,
+        fill: parseFloat(document.getElementById('bootFill').style.width),
+        echo: document.querySelector('#sysOut .sys-echo')?.textContent,
+      });
+    }).observe(layer, { attributes: true, attributeFilter: ['class'] }));
   });
 
   await submit(page, '  RUN Quill ');
-  const during = await page.evaluate(() => ({
-    gateHidden: document.getElementById('gateLayer').classList.contains('hidden'),
-    bootShown: !document.getElementById('bootLayer').classList.contains('hidden'),
-    booting: document.getElementById('divura').classList.contains('booting'),
-    lineDisplay: getComputedStyle(document.querySelector('.sys-line')).display,
-    logo: document.getElementById('bootLogo').textContent,
-    fill: parseFloat(document.getElementById('bootFill').style.width),
-    echo: document.querySelector('#sysOut .sys-echo')?.textContent,
-  }));
+  const during = await page.evaluate(() => window.bootStart);
   assert.deepEqual(during, {
     gateHidden: true, bootShown: true, booting: true, lineDisplay: 'none', logo: '', fill: 0, echo: '~$\u00a0  RUN Quill ',
   });

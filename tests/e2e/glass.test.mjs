@@ -15,7 +15,8 @@ const look = (page) => page.evaluate(() => {
     bloom2: shown('.bloom2'),
     bloom: shown('.bloom'),
     glow: getComputedStyle(document.querySelector('.sysdeck-inner')).textShadow !== 'none',
-    filter: getComputedStyle(document.getElementById('terminal')).filter !== 'none',
+    // The deck's (the CRT eases its filter changes over 0.4 s).
+    filter: getComputedStyle(document.getElementById('divura')).filter !== 'none',
     // The static layers stand at every level.
     statics: shown('.frame-edge') && shown('.scanlines') && shown('.vignette') && shown('.glass-tint'),
   };
