@@ -51,6 +51,16 @@
     await sleep(300);
   }
   const shown = (el) => el && !el.classList.contains('hidden') && getComputedStyle(el).display !== 'none';
+  // When a layer was last shown and hidden, noted as the class changes (a poll would only see
+  // it at the next timer, which on a slow page comes late).
+  function layerTimes(el) {
+    const times = { shown: null, hidden: null };
+    new MutationObserver(() => {
+      if (shown(el)) { if (times.shown === null || times.hidden !== null) { times.shown = performance.now(); times.hidden = null; } }
+      else if (times.shown !== null && times.hidden === null) times.hidden = performance.now();
+    }).observe(el, { attributes: true, attributeFilter: ['class'] });
+    return times;
+  }
 
   async function untilTrue(check, limit = 120000) {
     const end = performance.now() + limit;
@@ -70,25 +80,27 @@
       style.textContent = cfg.css;
       document.head.appendChild(style);
     }
-    await sleep(2500);
+    // The idle gate is measured once the page has finished setting up behind it.
+    await untilTrue(() => window.QUILL, 180000);
+    await sleep(2000);
     await measure('gate');
     if (cfg.gateOnly) { report({ what: 'done' }); return; }
     await askKeys('gate', cfg.keys || 20);
     report({ what: 'start' });
     const layer = document.getElementById('bootLayer');
-    await untilTrue(() => shown(layer));
-    const bootFrom = performance.now();
-    await untilTrue(() => !shown(layer));
-    const bootTo = performance.now();
+    const bootTimes = layerTimes(layer);
+    await untilTrue(() => bootTimes.hidden !== null);
+    const bootFrom = bootTimes.shown;
+    const bootTo = bootTimes.hidden;
     report({ what: 'boot', ms: Math.round(bootTo - bootFrom), ...frameFigures(bootFrom, bootTo) });
     await sleep(2000);
     await measure('console');
     await askKeys('console', cfg.keys || 20);
-    const load = document.getElementById('loadLayer');
-    const switchFrom = performance.now();
+    const loadTimes = layerTimes(document.getElementById('loadLayer'));
     document.querySelector('.tabswitch[data-mod="impro"]').click();
-    await untilTrue(() => !shown(load), 20000);
-    const switchTo = performance.now();
+    await untilTrue(() => loadTimes.hidden !== null, 60000);
+    const switchFrom = loadTimes.shown;
+    const switchTo = loadTimes.hidden;
     report({ what: 'switch', ms: Math.round(switchTo - switchFrom), ...frameFigures(switchFrom, switchTo) });
     report({ what: 'done' });
   }
