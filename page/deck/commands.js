@@ -11,6 +11,8 @@
 // The context: { deck, line, table, phase } from the deck, and from main.js the game's API
 // ({ game, mail, showModule }), which is absent until the game is up.
 
+import { NOTHING_YET } from '../game/progress.js';
+
 const ready = (ctx) => (ctx.game && ctx.game.started ? true : 'the console is still starting');
 const inChapterOne = (ctx) => {
   const r = ready(ctx);
@@ -95,7 +97,7 @@ export const SYS_CMDS = {
       const r = await game.save();
       // A failure is told by the game itself, once, whoever asked for the save.
       if (r.ok) deck.print(`save: progress saved at ${clock(r.at)}`, 'sys-dim');
-      else if (r.error === 'nothing to save yet') deck.print('save: nothing to save yet', 'sys-dim');
+      else if (r.error === NOTHING_YET) deck.print('save: nothing to save yet', 'sys-dim');
     },
   },
   history: {

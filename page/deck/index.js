@@ -122,6 +122,8 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
     setCommandContext(ctx) { commandContext = { ...ctx }; },
     /** The commands submitted so far, oldest first. */
     history: () => editor.history.slice(),
+    /** Whether a set of choices is open (waiting for a pick). */
+    get hasOpenChoices() { return output.hasOpenChoices; },
     transcript: (limit) => captureTranscript(outEl, limit),
     restoreTranscript: (records) => restoreTranscript(api, records),
   }));

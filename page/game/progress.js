@@ -7,6 +7,8 @@
 // backup key and the game starts fresh.
 
 export const SAVE_FORMAT = 1;
+/** The answer to a save asked for before the story has reached its first stop. */
+export const NOTHING_YET = 'NOTHING TO SAVE YET';
 export const KEY_PREFIX = 'quillmor.progress';
 export const KEYS = {
   current: `${KEY_PREFIX}.v${SAVE_FORMAT}.current`,
@@ -103,7 +105,7 @@ export function createProgress({ storage, storyRev, snapshot = () => null, now =
 
   async function save() {
     const state = snapshot();
-    if (!state) return (lastResult = { ok: false, error: 'nothing to save yet' });
+    if (!state) return (lastResult = { ok: false, error: NOTHING_YET });
     if (!storage) return (lastResult = { ok: false, error: 'no storage' });
     const at = now();
     const record = { format: SAVE_FORMAT, story: String(storyRev), savedAt: at.toISOString(), ...state };

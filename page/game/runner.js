@@ -120,11 +120,14 @@ export function createRunner({ story, deck, effects, events, onStep = () => {}, 
       waitingFor = null;
       return index;
     }
-    // A set locked by something else (the deck cleared) is printed again.
+    // A set locked by something else is printed again: at once after the deck was cleared, and
+    // after the other question has been answered when another set took its place.
     for (;;) {
       const at = await deck.choose(visible.map((v) => v.text));
       if (stopped) return -1;
       if (at >= 0) return visible[at].index;
+      while (deck.hasOpenChoices && !stopped) await sleep(250);
+      if (stopped) return -1;
     }
   }
 

@@ -233,8 +233,12 @@ describe('settings page', () => {
 
     await page.click('#newGameBtn');
     await page.waitForFunction(() => document.querySelectorAll('#sysOut .sys-choice:not(.sys-choice-done)').length === 2);
-    await page.click('#sysOut .sys-choice:not(.sys-choice-done) >> nth=0');
-    await page.waitForFunction(() => document.getElementById('saveStatusMini').textContent === 'NEW GAME STARTED');
+    // A new game starts the page afresh: the gate again, no saved progress, the levels kept.
+    await Promise.all([page.waitForEvent('load'), page.click('#sysOut .sys-choice:not(.sys-choice-done) >> nth=0')]);
+    assert.equal(await page.evaluate(() => document.getElementById('gateLayer').classList.contains('hidden')), false);
+    assert.equal(await page.evaluate(() => localStorage.getItem('quillmor.progress.v1.current')), null);
+    await hideGate(page);
+    await page.evaluate(() => QUILL.sidebar.showModule('settings', { sequence: false }));
     assert.equal(JSON.parse(await stored(page)).ambience, 100, 'the levels stay');
     assert.equal((await levelsShown(page)).ambience.label, '100%');
     assert.deepEqual(page.errors, []);

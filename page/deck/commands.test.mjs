@@ -1,0 +1,43 @@
+// Tab completion of command names and the rule that decides what `help` and Tab offer.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { completeLine, commandNames, SYS_CMDS } from './commands.js';
+
+const NAMES = ['asa', 'clear', 'help', 'history', 'mail', 'save', 'start', 'status'];
+
+test('Tab completes a unique start, stops at the common start of several, leaves the rest alone', () => {
+  const cases = [
+    ['as', 'asa ', ['asa']],
+    ['st', 'sta', ['start', 'status']],
+    ['sta', 'sta', ['start', 'status']],
+    ['STAR', 'start ', ['start']],
+    ['h', 'h', ['help', 'history']],
+    ['hi', 'history ', ['history']],
+    ['  ma', '  mail ', ['mail']],
+    ['zz', 'zz', []],
+    ['', '', NAMES],
+    ['mail extra', 'mail extra', []],
+  ];
+  for (const [typed, text, options] of cases) {
+    assert.deepEqual(completeLine(typed, NAMES), { text, options }, JSON.stringify(typed));
+  }
+  assert.deepEqual(completeLine('ru', ['clear', 'help', 'history', 'run quill']), { text: 'run quill ', options: ['run quill'] });
+});
+
+test('before the game is up only the gate commands are offered; chapter 1 adds asa and mail', () => {
+  const game = (chapterOne) => ({ started: true, chapter: chapterOne ? 1 : 0, unlocks: chapterOne ? ['chapter1'] : [] });
+  assert.deepEqual(commandNames(SYS_CMDS, { phase: 'gate' }), ['clear', 'help', 'history', 'run quill']);
+  assert.deepEqual(commandNames(SYS_CMDS, { phase: 'live', game: game(false) }), ['clear', 'help', 'history', 'save', 'start', 'status']);
+  assert.deepEqual(commandNames(SYS_CMDS, { phase: 'live', game: game(true) }), ['asa', 'clear', 'help', 'history', 'mail', 'save', 'status']);
+});
+
+test('a command that is not available yet says why instead of running', async () => {
+  const printed = [];
+  const deck = { print: (t, k) => printed.push([k, t]) };
+  await SYS_CMDS.asa.run([], { deck, phase: 'live', game: { started: true, chapter: 0, unlocks: [] } });
+  await SYS_CMDS.mail.run([], { deck, phase: 'live', game: { started: false, unlocks: [] } });
+  assert.deepEqual(printed, [
+    ['sys-err', 'asa: offline until chapter 1 begins — type start'],
+    ['sys-err', 'mail: the console is still starting'],
+  ]);
+});
