@@ -64,21 +64,20 @@ test('from run quill to chapter 1: the reconstruction, every unlock, and ASA ans
   await waitDeck(page, 'asa: offline until chapter 1 begins');
   assert.equal(await page.$eval('#mailSwitch', (el) => el.classList.contains('hidden')), true);
 
-  // Watch the two views of the reconstruction on every frame while it plays.
+  // Watch the two views of the reconstruction at every change of their classes while it plays.
   await page.evaluate(() => {
     window.__views = { both: false, fetch: false, chapter: false, deckDuring: 0 };
     const shown = (id) => !document.getElementById(id).classList.contains('hidden');
-    const layer = document.getElementById('reconLayer');
-    const tick = () => {
-      if (!layer.classList.contains('hidden')) {
-        const f = shown('reconFetchView'); const c = shown('reconChapterView');
-        if (f && c) window.__views.both = true;
-        window.__views.fetch ||= f; window.__views.chapter ||= c;
-        window.__views.deckDuring = Math.max(window.__views.deckDuring, document.getElementById('sysOut').childElementCount);
-      }
-      requestAnimationFrame(tick);
+    const look = () => {
+      if (!shown('reconLayer')) return;
+      const f = shown('reconFetchView'); const c = shown('reconChapterView');
+      if (f && c) window.__views.both = true;
+      window.__views.fetch ||= f; window.__views.chapter ||= c;
+      window.__views.deckDuring = Math.max(window.__views.deckDuring, document.getElementById('sysOut').childElementCount);
     };
-    tick();
+    const mo = new MutationObserver(look);
+    for (const id of ['reconLayer', 'reconFetchView', 'reconChapterView']) mo.observe(document.getElementById(id), { attributes: true, attributeFilter: ['class'] });
+    new MutationObserver(look).observe(document.getElementById('sysOut'), { childList: true });
     window.__linesAtStart = document.getElementById('sysOut').childElementCount;
   });
   await cmd(page, 'start');
