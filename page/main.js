@@ -2,7 +2,7 @@
 // from the others. Every subsystem lives in its own folder and is started by an init function
 // that takes its dependencies as arguments and returns its API; this file is the only place
 // where subsystems meet.
-import { playDegauss, startFlicker, startGlassGovernor, glassLevel, setGlassLevel } from './frame/index.js';
+import { playDegauss, startFlicker, startGlassGovernor, glassLevel, setGlassLevel, onGlassChange } from './frame/index.js';
 import * as kit from './kit/index.js';
 import { afterFirstPaint, runDeferredLibraries } from './kit/libraries.js';
 import { initDeck } from './deck/index.js';
@@ -43,7 +43,9 @@ const mail = initMail({ sound, onRead: (id) => { if (game) game.mailRead(id); } 
 const sidebar = initSidebar();
 const deck = initDeck({ highlightString, isMenuOpen, sound });
 const recon = initRecon({ deck, sound });
-const settings = initSettings({ sound, progress, deck, showModule: sidebar.showModule });
+const settings = initSettings({
+  sound, progress, deck, showModule: sidebar.showModule, glass: { level: glassLevel, onChange: onGlassChange },
+});
 const overlays = initOverlays({ deck });
 const red3oReady = afterFirstPaint()
   .then(runDeferredLibraries)

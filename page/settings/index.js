@@ -49,8 +49,17 @@ export function initSettings({
   showModule,
   host = { inDesktopHost, callWindow, syncDragStrip },
   storage = pageStorage(),
+  glass = null,
 }) {
   const note = byId('volNote');
+
+  // --- the glass level in force (stepped down on a slow machine) ---
+  if (glass) {
+    const line = byId('settingsGlassLine');
+    const show = ({ name, note: what }) => { line.textContent = `glass: ${name} — ${what}`; };
+    show(glass.level());
+    glass.onChange(show);
+  }
 
   // --- levels ---
   const sliders = {};

@@ -1,5 +1,5 @@
-// The glass steps down where frames stay slow: what each level keeps, and the step itself on
-// a CPU throttled six times.
+// The glass steps down where frames stay slow: what each level keeps (and the settings page's
+// line that names it), and the step itself on a CPU throttled six times.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, openPage } from './lib/browser.mjs';
@@ -17,6 +17,7 @@ const look = (page) => page.evaluate(() => {
     glow: getComputedStyle(document.querySelector('.sysdeck-inner')).textShadow !== 'none',
     // The deck's (the CRT eases its filter changes over 0.4 s).
     filter: getComputedStyle(document.getElementById('divura')).filter !== 'none',
+    line: document.getElementById('settingsGlassLine').textContent.split(' —')[0],
     // The static layers stand at every level.
     statics: shown('.frame-edge') && shown('.scanlines') && shown('.vignette') && shown('.glass-tint'),
   };
@@ -29,12 +30,12 @@ test('each level drops the costliest effect still on and keeps the static glass'
     await page.evaluate((l) => window.QUILL.glass.set(l, { hold: true }), level);
     seen.push(await look(page));
   }
-  const row = (level, bloom2, bloom, glow, filter) => ({ level, bloom2, bloom, glow, filter, statics: true });
+  const row = (level, bloom2, bloom, glow, filter, line) => ({ level, bloom2, bloom, glow, filter, line, statics: true });
   assert.deepEqual(seen, [
-    row(0, true, true, false, true),
-    row(1, false, true, false, true),
-    row(2, false, false, true, true),
-    row(3, false, false, true, false),
+    row(0, true, true, false, true, 'glass: FULL'),
+    row(1, false, true, false, true, 'glass: REDUCED'),
+    row(2, false, false, true, true, 'glass: LOW'),
+    row(3, false, false, true, false, 'glass: MINIMAL'),
   ]);
   assert.deepEqual(page.errors, []);
   await page.context().close();
