@@ -168,12 +168,20 @@ export const objWorkerCount = () => liveObjWorkers;
 
 /**
  * Counts and parses an OBJ on a worker.
- * @returns {Promise<{refused: {ok: false, status: string}} | {object: THREE.Object3D}>}
+ * @returns {Promise<{refused: {ok: false, status: string}} | {object: THREE.Object3D} | {unavailable: true}>}
  */
 function parseObjOnWorker(url, buffer, { onCounted, cancel }) {
   return new Promise((resolve, reject) => {
     if (cancel.cancelled) { resolve({ refused: CANCELLED }); return; }
-    const worker = new Worker(url);
+    let worker;
+    try {
+      worker = new Worker(url);
+    } catch {
+      // A document that may not start workers from blob: addresses parses on the page instead.
+      objWorkerUrl = null;
+      resolve({ unavailable: true });
+      return;
+    }
     liveObjWorkers++;
     let ended = false;
     const end = () => {
@@ -225,13 +233,15 @@ async function loadWithin(name, buffer, { onCounted, cancel }) {
   if (!verdict.ok) return verdict;
 
   let object;
+  let parsed = null;
   const url = verdict.format === 'obj' && bytes.length >= OBJ_WORKER_FROM_BYTES ? objWorkerScriptUrl() : null;
   try {
     if (url) {
-      const parsed = await parseObjOnWorker(url, buffer, { onCounted, cancel });
+      parsed = await parseObjOnWorker(url, buffer, { onCounted, cancel });
       if (parsed.refused) return parsed.refused;
       object = parsed.object;
-    } else {
+    }
+    if (!url || parsed.unavailable) {
       const counts = countsOf(verdict.format, bytes);
       if (!counts.ok) return counts;
       onCounted(counts.triangles);
