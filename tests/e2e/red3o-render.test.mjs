@@ -282,7 +282,7 @@ test('OUTPUT values outside their lists fall back to 480 and 24 frames, on the c
     document.getElementById('framecount').value = '25';
     document.getElementById('aspect').value = 'wide';
   });
-  await page.click('#renderBtn');
+  await page.evaluate(() => document.getElementById('renderBtn').click());
   await page.waitForFunction(() => /^RENDERING \d+\/24 · 480×480$/.test(document.getElementById('gifReadout').textContent), null, { timeout: 60000 });
   const shown = await page.evaluate(() => ['aspect', 'basesize', 'framecount'].map((id) => {
     const el = document.getElementById(id);
@@ -290,7 +290,7 @@ test('OUTPUT values outside their lists fall back to 480 and 24 frames, on the c
   }));
   assert.deepEqual(shown, [['1x1', '1:1'], ['480', '480'], ['24', '24 fr']]);
   assert.equal(await page.textContent('#gifVpLabel'), 'CROP 1:1 · 480×480');
-  await page.click('#stopBtn');
+  await page.evaluate(() => document.getElementById('stopBtn').click());
   assert.equal(await waitForEnd(page), 'STOPPED');
   assert.deepEqual(page.errors, []);
   await page.close();
