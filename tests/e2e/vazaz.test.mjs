@@ -4,6 +4,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import zlib from 'node:zlib';
 import pngjs from 'pngjs';
 import { launchBrowser, hideGate, PAGE_URL } from './lib/browser.mjs';
 
@@ -24,6 +25,33 @@ function png(name, width, height, pixel) {
   return { name, mimeType: 'image/png', buffer: PNG.sync.write(img) };
 }
 const flat = (name, width, height, rgb) => png(name, width, height, () => rgb);
+
+/** A flat-colour PNG of any size, its rows deflated as a stream so no full pixel buffer is made. */
+async function hugeFlatPng(name, width, height, [r, g, b]) {
+  const row = Buffer.alloc(1 + width * 3);
+  for (let x = 0; x < width; x++) row.set([r, g, b], 1 + x * 3);
+  const deflate = zlib.createDeflate({ level: 9 });
+  const parts = [];
+  deflate.on('data', (d) => parts.push(d));
+  const done = new Promise((resolve) => deflate.on('end', resolve));
+  for (let y = 0; y < height; y++) if (!deflate.write(row)) await new Promise((res) => deflate.once('drain', res));
+  deflate.end();
+  await done;
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, 'latin1');
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(Buffer.concat([head.subarray(4), data])), 0);
+    return Buffer.concat([head, data, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([8, 2, 0, 0, 0], 8); // 8-bit RGB
+  const buffer = Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), chunk('IHDR', ihdr), chunk('IDAT', Buffer.concat(parts)), chunk('IEND', Buffer.alloc(0))]);
+  return { name, mimeType: 'image/png', buffer };
+}
 
 // A shared machine under heavy load can take far longer than playwright's 30 s to load the page.
 const SLOW = 180000;
@@ -216,6 +244,21 @@ test('tool switch: tab, shown blocks and dimmed boxes follow; dimmed boxes ignor
     await page.click(`#aRamp + .qmsel .qmsel-opt[data-value="${ramp}"]`);
     assert.equal(await page.isVisible('#rowCustomRamp'), visible, ramp);
   }
+  assert.deepEqual(page.errors, []);
+});
+
+test('a 12,000 × 12,000 image is scaled once to the working size', async () => {
+  const page = await vazazPage();
+  await load(page, await hugeFlatPng('huge.png', 12000, 12000, [40, 200, 90]));
+  const s = await page.evaluate(() => ({
+    state: window.QUILL.vazaz.state(),
+    hex: [document.getElementById('hexCanvas').width, document.getElementById('hexCanvas').height],
+    readout: document.getElementById('hReadout').textContent,
+  }));
+  assert.deepEqual([s.state.image.width, s.state.image.height, s.state.image.sourceWidth, s.state.image.sourceHeight], [1920, 1920, 12000, 12000]);
+  assert.deepEqual(s.hex, [1920, 1920]);
+  assert.deepEqual([s.state.dither.width, s.state.dither.height], [320, 320]);
+  assert.equal(s.readout, 'HUGE.PNG 1920×1920 (FROM 12000×12000) — CLICK TO SAMPLE');
   assert.deepEqual(page.errors, []);
 });
 
