@@ -36,7 +36,11 @@ const progress = {
 // before it hands over the console.
 kit.initSelects();
 const sharedStage = initSharedBoxes();
-const vazaz = initVazaz();
+// VAZAZ's Duotone uses RED3O's COLOR and BG colour as they are whenever it dithers.
+const vazaz = initVazaz({
+  sharedStage,
+  duotone: () => ({ color: document.getElementById('color').value, bg: document.getElementById('bgcolor').value }),
+});
 // The game is started after the mail page, which tells it of every message read.
 let game = null;
 const mail = initMail({ sound, onRead: (id) => { if (game) game.mailRead(id); } });

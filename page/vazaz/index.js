@@ -8,20 +8,14 @@ import { decodeImageFile, LoadError } from './loader.js';
 import { expandBlocks } from './preprocess.js';
 import { rampChars, CELL_ASPECT } from './ascii-art.js';
 import { pixelAt, hexText, rgbText, captureColour, CAPTURED_CAP } from './geometry.js';
-import { stageOptions } from '../stage/settings.js';
+import { sharedStage as defaultSharedStage } from '../stage/settings.js';
+import { STAGE_DEFAULTS } from '../stage/stage.js';
 import { setSharedImage } from '../red3o/shared-image.js';
 import { copyText } from '../kit/clipboard.js';
 
 const VIEWS = ['dither', 'ascii', 'hex'];
 const COPY_FEEDBACK_MS = 1600;
 
-/** RED3O's duotone colours, read from its MATERIAL box at the moment they are needed. */
-function red3oColours() {
-  return {
-    color: document.getElementById('color')?.value || '#2e3fcf',
-    bg: document.getElementById('bgcolor')?.value || '#f5a623',
-  };
-}
 
 function startWorker() {
   const url = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
@@ -51,6 +45,7 @@ const slug = (s) => String(s).toLowerCase().replace(/\.[a-z0-9]+$/, '').replace(
 
 /**
  * @param {object} [deps]
+ * @param {object} [deps.sharedStage] the shared stage settings (method, LEVELS, bake), read at each call
  * @param {() => {color: string, bg: string}} [deps.duotone] RED3O's COLOR and BG colour now
  * @param {(text: string) => Promise<boolean>} [deps.copy] puts text on the clipboard
  * @param {(blob: Blob, name: string) => void} [deps.save] offers a file for download
@@ -60,7 +55,8 @@ export function initVazaz(deps = {}) {
   const pageEl = document.querySelector('.modpage[data-mod="impro"]');
   const $ = (id) => document.getElementById(id);
   if (!pageEl || !$('vazazDrop')) return null;
-  const duotone = deps.duotone || red3oColours;
+  const sharedStage = deps.sharedStage || defaultSharedStage;
+  const duotone = deps.duotone || (() => ({ color: STAGE_DEFAULTS.color, bg: STAGE_DEFAULTS.bg }));
   const copy = deps.copy || copyText;
   const save = deps.save || saveBlob;
 
@@ -125,7 +121,7 @@ export function initVazaz(deps = {}) {
       block: Number($('dBlock').value),
       bright: Number($('dBright').value),
       contrast: Number($('dContrast').value),
-      stage: stageOptions({ palette: $('dPalette').value, color, bg }),
+      stage: { ...sharedStage, palette: $('dPalette').value, color, bg },
     };
   }
 
