@@ -57,7 +57,7 @@ const timeProcess = (cmd, args) => {
 };
 
 console.log(`bench-vazaz: ${W} × ${H} photograph-like JPEG, ${(jpeg.length / 1024).toFixed(0)} KiB (${path.relative(ROOT, jpegPath)})`);
-console.log(`node ${process.version}; ${execFileSync(CONVERT, ['-version'], { encoding: 'utf8' }).split('\n')[0]}; ${execFileSync(JP2A, ['--version'], { encoding: 'utf8' }).split('\n')[0]}`);
+console.log(`node ${process.version}; ${execFileSync(CONVERT, ['-version'], { encoding: 'utf8' }).split('\n')[0]}; ${(() => { const r = spawnSync(JP2A, ['--version'], { encoding: 'utf8' }); return (r.stdout + r.stderr).trim().split('\n')[0]; })()}`);
 console.log(`${cpus().length} cores, load average ${loadavg().map((l) => l.toFixed(2)).join(' ')} (other work slows every side)\n`);
 
 // ---- their side -------------------------------------------------------------------------------
