@@ -44,7 +44,8 @@ async function nextChoices(page) {
 }
 async function pick(page, n) {
   await nextChoices(page);
-  await page.click('#divura');
+  // The deck's header takes the keys back without landing on a line of the output.
+  await page.click('#divura .sysdeck-hd');
   await cmd(page, String(n));
 }
 
