@@ -12,6 +12,7 @@
 #include "embedded_assets.hpp"
 #include "launch_key.hpp"
 #include "page_store.hpp"
+#include "report.hpp"
 #include "platform/platform.hpp"
 #include "serve.hpp"
 
@@ -21,15 +22,6 @@ namespace {
 
 constexpr int kConfigFailure = 101;
 constexpr int kStartFailure = 1;
-
-// One line on stderr: messages from libraries may carry newlines.
-void report(const std::string& message) {
-    std::string line = "quillmor: " + message;
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
-}
 
 }  // namespace
 

@@ -1,29 +1,44 @@
 // Runs in the host's own isolated script world, where the page's scripts cannot reach. It is the
-// only holder of the host's message handler and attaches what the page cannot forge: the
-// document's real origin and whether it is the top frame.
+// only holder of the host's message handler and of the launch key, and attaches what the page
+// cannot forge: the document's real origin and whether it is the top frame.
 (() => {
   'use strict';
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.@HANDLER@;
   if (!handler) return;
   const isTop = window.top === window;
+  const ORIGIN = location.origin;
+  // Frames of other origins do not get the key; the host refuses what they ask.
+  const KEY = ORIGIN === '@APP_ORIGIN@' ? '@LAUNCH_KEY@' : null;
 
-  window.addEventListener('quillmor:call', (event) => {
-    if (typeof event.detail !== 'string') return;
-    let call;
-    try { call = JSON.parse(event.detail); } catch { return; }
-    const message = JSON.stringify({
-      key: call.key, cmd: call.cmd, args: call.args, origin: location.origin, top: isTop,
-    });
-    handler.postMessage(message).then((replyText) => {
+  // The page world's script hands over its end of a private channel before any page script runs
+  // (see page_world.js); the first port wins and the door closes behind it.
+  let port = null;
+  const onCall = (event) => {
+    const call = event.data;
+    if (!call || typeof call !== 'object') return;
+    const id = call.id;
+    const message = { cmd: String(call.cmd), args: typeof call.args === 'string' ? call.args : '', origin: ORIGIN, top: isTop };
+    if (KEY !== null) message.key = KEY;
+    handler.postMessage(JSON.stringify(message)).then((replyText) => {
       let reply;
-      try { reply = JSON.parse(replyText); } catch { return; }
-      const detail = JSON.stringify({ id: call.id, ok: reply.ok, value: reply.value, error: reply.error });
-      window.dispatchEvent(new CustomEvent('quillmor:reply', { detail }));
+      try { reply = JSON.parse(replyText); } catch { reply = { ok: false, error: 'the host sent a reply that cannot be read' }; }
+      port.postMessage({ type: 'reply', id, ok: reply.ok === true, value: reply.value, error: reply.error });
     }, () => { /* dropped by the host: the call never settles */ });
-  });
+  };
+  const onConnect = (event) => {
+    if (port || !event.ports || !event.ports[0]) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    window.removeEventListener('quillmor:connect', onConnect, true);
+    port = event.ports[0];
+    port.onmessage = onCall;
+  };
+  window.addEventListener('quillmor:connect', onConnect, true);
+  window.dispatchEvent(new Event('quillmor:hello'));
 
-  const dispatchHostEvent = (name, payload) =>
-    window.dispatchEvent(new CustomEvent('quillmor:event', { detail: JSON.stringify({ event: name, payload }) }));
+  const dispatchHostEvent = (name, payload) => {
+    if (port) port.postMessage({ type: 'event', event: name, payload });
+  };
 
   // Files dropped on the window reach the page's own drag-and-drop handlers as if the web view had
   // delivered them: enter/over/leave while the pointer moves, drop with the files at the pointer.

@@ -1,52 +1,73 @@
-// Installed in every document of the main window before the page's own scripts. It holds the
-// launch key and talks to the host only through DOM events that our isolated-world script
-// answers; the page itself never reaches the host's message handler.
+// Installed in every document of the main window before the page's own scripts. It defines
+// __HOST__ and talks to the host only through a private channel to our isolated-world script,
+// which holds the launch key and the host's message handler; the page never reaches either.
 (() => {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__HOST__')) return;
 
-  const LAUNCH_KEY = '@LAUNCH_KEY@';
   const OS_NAME = '@OS_NAME@';
   const ORIGIN = '@APP_ORIGIN@';
-  const CALL = 'quillmor:call';
-  const REPLY = 'quillmor:reply';
-  const HOST_EVENT = 'quillmor:event';
+  const MAX_ARGUMENT_BYTES = @MAX_ARGUMENT_BYTES@;
+
+  // --- private channel to the bridge world ---
+  // Set up before any script of the page runs: the port lives only in this closure, so page script
+  // can neither read calls and replies nor forge them. The other end goes to the bridge world in
+  // a synchronous event that page script is too late to see.
+  const channel = new MessageChannel();
+  const port = channel.port1;
+  const connect = () => !window.dispatchEvent(
+    new MessageEvent('quillmor:connect', { cancelable: true, ports: [channel.port2] }));
+  if (!connect()) {
+    // The bridge world's script has not run yet: it says hello when it does.
+    const onHello = () => { if (connect()) window.removeEventListener('quillmor:hello', onHello, true); };
+    window.addEventListener('quillmor:hello', onHello, true);
+  }
 
   // --- call machinery ---
   let nextCallId = 1;
   const pendingCalls = new Map();
-  window.addEventListener(REPLY, (event) => {
-    if (typeof event.detail !== 'string') return;
-    let reply;
-    try { reply = JSON.parse(event.detail); } catch { return; }
-    const pending = pendingCalls.get(reply.id);
-    if (!pending) return;
-    pendingCalls.delete(reply.id);
-    if (reply.ok) pending.resolve(reply.value); else pending.reject(reply.error);
-  });
+  const listeners = new Map(); // event name -> Map(id -> handler)
+
+  port.onmessage = (event) => {
+    const message = event.data;
+    if (!message || typeof message !== 'object') return;
+    if (message.type === 'reply') {
+      const pending = pendingCalls.get(message.id);
+      if (!pending) return;
+      pendingCalls.delete(message.id);
+      if (message.ok) pending.resolve(message.value); else pending.reject(String(message.error));
+    } else if (message.type === 'event') {
+      const handlers = listeners.get(message.event);
+      if (!handlers) return;
+      for (const [id, handler] of [...handlers]) {
+        try { handler({ event: message.event, id, payload: message.payload }); } catch (err) { console.error(err); }
+      }
+    }
+  };
 
   function invoke(cmd, args = {}) {
     return new Promise((resolve, reject) => {
+      let name;
+      let text;
+      try {
+        name = String(cmd);
+        text = JSON.stringify(args);
+      } catch (err) {
+        reject(`call arguments cannot be sent: ${err && err.message ? err.message : err}`);
+        return;
+      }
+      // Each UTF-16 unit is at least one byte of UTF-8, so this never refuses what the host takes.
+      if (text !== undefined && text.length > MAX_ARGUMENT_BYTES) {
+        reject(`call arguments larger than ${MAX_ARGUMENT_BYTES} bytes`);
+        return;
+      }
       const id = nextCallId++;
       pendingCalls.set(id, { resolve, reject });
-      const detail = JSON.stringify({ id, key: LAUNCH_KEY, cmd: String(cmd), args });
-      window.dispatchEvent(new CustomEvent(CALL, { detail }));
+      port.postMessage({ id, cmd: name, args: text === undefined ? '' : text });
     });
   }
 
   // --- event plumbing ---
-  const listeners = new Map(); // event name -> Map(id -> handler)
-  window.addEventListener(HOST_EVENT, (event) => {
-    if (typeof event.detail !== 'string') return;
-    let message;
-    try { message = JSON.parse(event.detail); } catch { return; }
-    const handlers = listeners.get(message.event);
-    if (!handlers) return;
-    for (const [id, handler] of [...handlers]) {
-      try { handler({ event: message.event, id, payload: message.payload }); } catch (err) { console.error(err); }
-    }
-  });
-
   async function listen(eventName, handler) {
     const id = await invoke('event.listen', { event: eventName });
     if (!listeners.has(eventName)) listeners.set(eventName, new Map());

@@ -1,72 +1,58 @@
 #include "bridge.hpp"
 
-#include <unistd.h>
-
-#include <climits>
+#include <algorithm>
 #include <stdexcept>
 
 #include "acl.hpp"
+#include "bridge_operations.hpp"
 
 namespace quillmor {
 
 using nlohmann::json;
 
 std::string CallOutcome::reply_json() const {
-    if (kind == Kind::Resolved) return json{{"ok", true}, {"value", value}}.dump();
-    return json{{"ok", false}, {"error", error}}.dump();
+    // Host strings (folders, monitor names) need not be UTF-8: bad bytes become U+FFFD.
+    if (kind == Kind::Resolved) return to_json_text(json{{"ok", true}, {"value", value}});
+    return to_json_text(json{{"ok", false}, {"error", error}});
 }
 
 namespace {
 
-json to_json(Point p) { return {{"x", p.x}, {"y", p.y}}; }
-json to_json(Extent e) { return {{"width", e.width}, {"height", e.height}}; }
-json to_json(const Monitor& m) {
-    return {{"name", m.name},
-            {"position", to_json(m.position)},
-            {"size", to_json(m.size)},
-            {"workArea", {{"position", to_json(m.work_position)}, {"size", to_json(m.work_size)}}},
-            {"scaleFactor", m.scale_factor}};
-}
-json to_json(const std::optional<Monitor>& m) { return m ? to_json(*m) : json(nullptr); }
-
-// Arguments come from the page: read them defensively and name what is wrong.
-const json& arg(const json& args, const char* name) {
-    if (!args.is_object() || !args.contains(name)) throw std::runtime_error(std::string("missing argument: ") + name);
-    return args.at(name);
-}
-bool bool_arg(const json& args, const char* name) {
-    const json& v = arg(args, name);
-    if (!v.is_boolean()) throw std::runtime_error(std::string("argument ") + name + " must be a boolean");
-    return v.get<bool>();
-}
-std::string string_arg(const json& args, const char* name) {
-    const json& v = arg(args, name);
-    if (!v.is_string()) throw std::runtime_error(std::string("argument ") + name + " must be a string");
-    return v.get<std::string>();
-}
-double number_arg(const json& args, const char* name) {
-    const json& v = arg(args, name);
-    if (!v.is_number()) throw std::runtime_error(std::string("argument ") + name + " must be a number");
-    return v.get<double>();
-}
-std::vector<std::string> strings_arg(const json& args, const char* name) {
-    const json& v = arg(args, name);
-    if (!v.is_array()) throw std::runtime_error(std::string("argument ") + name + " must be an array of strings");
-    std::vector<std::string> out;
-    for (const json& item : v) {
-        if (!item.is_string()) throw std::runtime_error(std::string("argument ") + name + " must be an array of strings");
-        out.push_back(item.get<std::string>());
+// Nesting depth of JSON text, counted without parsing it (so without recursion).
+std::size_t nesting_depth(std::string_view text) {
+    std::size_t depth = 0, deepest = 0;
+    bool in_string = false, escaped = false;
+    for (char ch : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (ch == '\\') escaped = true;
+            else if (ch == '"') in_string = false;
+        } else if (ch == '"') {
+            in_string = true;
+        } else if (ch == '[' || ch == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((ch == ']' || ch == '}') && depth > 0) {
+            --depth;
+        }
     }
-    return out;
-}
-
-std::string current_dir() {
-    char buf[PATH_MAX];
-    if (!getcwd(buf, sizeof buf)) return "/";
-    return buf;
+    return deepest;
 }
 
 }  // namespace
+
+json parse_call_arguments(std::string_view text) {
+    if (text.size() > kMaxCallArgumentBytes)
+        throw std::runtime_error("call arguments larger than " + std::to_string(kMaxCallArgumentBytes) + " bytes");
+    if (nesting_depth(text) > kMaxCallArgumentDepth)
+        throw std::runtime_error("call arguments nested deeper than " + std::to_string(kMaxCallArgumentDepth) +
+                                 " levels");
+    if (text.empty()) return json::object();
+    json args = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (args.is_discarded()) throw std::runtime_error("call arguments are not valid JSON");
+    return args;
+}
+
+std::string to_json_text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 namespace paths {
 
@@ -159,121 +145,45 @@ CallOutcome Bridge::handle(std::string_view message, std::string_view window_lab
     json msg = json::parse(message, nullptr, /*allow_exceptions=*/false);
     // Anything that is not a well-formed call carrying our key is dropped unanswered, like a wrong key.
     if (!msg.is_object()) return outcome;
-    auto key = msg.find("key");
-    if (key == msg.end() || !key->is_string() || key->get_ref<const std::string&>() != launch_key_) return outcome;
     auto cmd_it = msg.find("cmd");
     if (cmd_it == msg.end() || !cmd_it->is_string()) return outcome;
     const std::string cmd = cmd_it->get<std::string>();
+    auto origin_it = msg.find("origin");
+    const bool has_origin = origin_it != msg.end() && origin_it->is_string();
+    std::string origin = has_origin ? origin_it->get<std::string>() : "";
+
+    auto key = msg.find("key");
+    if (key == msg.end()) {
+        // Frames of other origins are not given the key; what they ask is refused, not dropped.
+        if (!has_origin || origin == config_.web_view.origin) return outcome;
+    } else if (!key->is_string() || key->get_ref<const std::string&>() != launch_key_) {
+        return outcome;
+    }
 
     // Only the top frame's document may speak for the window; a subframe never matches the app origin.
-    std::string origin = msg.value("origin", std::string());
-    if (!msg.value("top", false)) origin = "subframe:" + origin;
+    auto top_it = msg.find("top");
+    if (top_it == msg.end() || *top_it != true) origin = "subframe:" + origin;
 
     if (!config_.permissions.allows(cmd, window_label, origin)) {
         outcome.kind = CallOutcome::Kind::Rejected;
         outcome.error = refusal_text(cmd);
         return outcome;
     }
-    const json args = msg.contains("args") ? msg.at("args") : json::object();
     try {
-        outcome.value = run(cmd, args, window_label);
+        auto args_it = msg.find("args");
+        if (args_it != msg.end() && !args_it->is_string()) throw std::runtime_error("call arguments must be JSON text");
+        const json args = parse_call_arguments(args_it == msg.end() ? "" : args_it->get_ref<const std::string&>());
+        const Operation* operation = find_operation(cmd);
+        if (!operation) throw std::runtime_error(cmd + " has no handler");
+        CallContext call{cmd, ops_, config_, window_label, next_listener_id_};
+        outcome.value = operation->handler(call, args);
         outcome.kind = CallOutcome::Kind::Resolved;
     } catch (const std::exception& e) {
         outcome.kind = CallOutcome::Kind::Rejected;
+        outcome.value = nullptr;
         outcome.error = e.what();
     }
     return outcome;
-}
-
-json Bridge::run(const std::string& cmd, const json& args, std::string_view window_label) {
-    const std::size_t dot = cmd.find('.');
-    const std::string group = cmd.substr(0, dot), op = cmd.substr(dot + 1);
-
-    if (group == "window") {
-        if (op == "set_fullscreen") return ops_.set_fullscreen(bool_arg(args, "on")), json(nullptr);
-        if (op == "set_decorations") return ops_.set_decorations(bool_arg(args, "on")), json(nullptr);
-        if (op == "start_dragging") return ops_.start_dragging(), json(nullptr);
-        if (op == "toggle_maximize") return ops_.toggle_maximize(), json(nullptr);
-        if (op.starts_with("is_")) {
-            const WindowFlags f = ops_.flags();
-            const std::pair<const char*, bool> table[] = {
-                {"is_fullscreen", f.fullscreen},     {"is_decorated", f.decorated},
-                {"is_maximized", f.maximized},       {"is_minimized", f.minimized},
-                {"is_focused", f.focused},           {"is_visible", f.visible},
-                {"is_enabled", f.enabled},           {"is_resizable", f.resizable},
-                {"is_maximizable", f.maximizable},   {"is_minimizable", f.minimizable},
-                {"is_closable", f.closable},         {"is_always_on_top", f.always_on_top}};
-            for (const auto& [name, value] : table)
-                if (op == name) return value;
-        }
-        if (op == "title") return ops_.title();
-        if (op == "theme") return ops_.theme();
-        if (op == "scale_factor") return ops_.scale_factor();
-        if (op == "inner_position") return to_json(ops_.inner_position());
-        if (op == "outer_position") return to_json(ops_.outer_position());
-        if (op == "inner_size") return to_json(ops_.inner_size());
-        if (op == "outer_size") return to_json(ops_.outer_size());
-        if (op == "current_monitor") return to_json(ops_.current_monitor());
-        if (op == "primary_monitor") return to_json(ops_.primary_monitor());
-        if (op == "available_monitors") {
-            json list = json::array();
-            for (const Monitor& m : ops_.available_monitors()) list.push_back(to_json(m));
-            return list;
-        }
-        if (op == "monitor_from_point") return to_json(ops_.monitor_from_point(number_arg(args, "x"), number_arg(args, "y")));
-        if (op == "cursor_position") return to_json(ops_.cursor_position());
-        if (op == "get_all_windows") return json::array({config_.main_window.label});
-        if (op == "activity_name" || op == "scene_identifier") return nullptr;  // mobile platforms only
-    } else if (group == "app") {
-        if (op == "version") return config_.identity.version;
-        if (op == "name") return config_.identity.product_name;
-        if (op == "identifier") return config_.identity.identifier;
-        if (op == "shell_version") return ops_.shell_version();
-        if (op == "bundle_type") return "unpackaged";
-        if (op == "supports_multiple_windows") return true;
-        // The back button exists on mobile platforms only: nothing to listen to here.
-        if (op == "register_listener" || op == "remove_listener") return nullptr;
-    } else if (group == "event") {
-        if (op == "listen") {
-            string_arg(args, "event");
-            return next_listener_id_++;
-        }
-        if (op == "unlisten") return nullptr;
-        if (op == "emit") {
-            ops_.emit_event(string_arg(args, "event"), args.value("payload", json(nullptr)));
-            return nullptr;
-        }
-        if (op == "emit_to") {
-            if (string_arg(args, "target") == window_label)
-                ops_.emit_event(string_arg(args, "event"), args.value("payload", json(nullptr)));
-            return nullptr;
-        }
-    } else if (group == "webview") {
-        if (op == "get_all_webviews")
-            return json::array({{{"label", config_.main_window.label}, {"windowLabel", config_.main_window.label}}});
-        if (op == "webview_position") return to_json(Point{0, 0});  // it fills its window
-        if (op == "webview_size") return to_json(ops_.inner_size());
-        if (op == "internal_toggle_devtools") return nullptr;  // developer tools stay off
-    } else if (group == "path") {
-        if (op == "basename") return paths::basename(string_arg(args, "path"), args.value("ext", std::string()));
-        if (op == "dirname") return paths::dirname(string_arg(args, "path"));
-        if (op == "extname") return paths::extname(string_arg(args, "path"));
-        if (op == "is_absolute") return paths::is_absolute(string_arg(args, "path"));
-        if (op == "join") return paths::join(strings_arg(args, "paths"));
-        if (op == "normalize") return paths::normalize(string_arg(args, "path"));
-        if (op == "resolve") return paths::resolve(strings_arg(args, "paths"), current_dir());
-        if (op == "resolve_directory") {
-            const std::string name = string_arg(args, "directory");
-            auto dir = ops_.well_known_directory(name);
-            if (!dir) throw std::runtime_error("unknown directory: " + name);
-            std::string path = *dir;
-            if (args.contains("path") && args.at("path").is_string() && !args.at("path").get<std::string>().empty())
-                path = paths::join({path, args.at("path").get<std::string>()});
-            return path;
-        }
-    }
-    // images, menus, tray and resources are permitted, but this host has none of them.
-    throw std::runtime_error(cmd + " is not available in this host");
 }
 
 }  // namespace quillmor

@@ -19,8 +19,20 @@ struct CallOutcome {
     std::string reply_json() const;
 };
 
+// Limits on a call's arguments; a call past them rejects with a text that names the limit.
+inline constexpr std::size_t kMaxCallArgumentBytes = 1u << 20;
+inline constexpr std::size_t kMaxCallArgumentDepth = 64;
+
+// The arguments of a call from their JSON text ("" is no arguments). Throws std::runtime_error
+// past the limits above or on text that is not JSON.
+nlohmann::json parse_call_arguments(std::string_view text);
+
+// JSON text that never throws: bytes that are not UTF-8 become U+FFFD.
+std::string to_json_text(const nlohmann::json& value);
+
 // Checks and carries out the page's calls. A message is the JSON text the bridge's isolated
-// script posts: {"key", "cmd", "args", "origin", "top"}. The origin and top-frame flag are
+// script posts: {"key", "cmd", "args", "origin", "top"}, where "args" is the call's arguments as
+// JSON text, parsed only once the call is known to be ours and permitted. The origin and top-frame flag are
 // attached by our own script in an isolated world, so the page cannot forge them.
 class Bridge {
 public:
@@ -31,8 +43,6 @@ public:
     const std::string& launch_key() const { return launch_key_; }
 
 private:
-    nlohmann::json run(const std::string& cmd, const nlohmann::json& args, std::string_view window_label);
-
     const Config& config_;
     std::string launch_key_;
     HostOps& ops_;

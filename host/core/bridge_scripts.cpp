@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "bridge.hpp"
 #include "embedded_assets.hpp"
 
 namespace quillmor {
@@ -30,11 +31,27 @@ BridgeScripts prepare_bridge_scripts(std::string_view launch_key, std::string_vi
     scripts.handler_name = "quillmor";
     scripts.page_world = std::string(assets::page_world_js());
     scripts.bridge_world = std::string(assets::bridge_world_js());
-    replace_all(scripts.page_world, "@LAUNCH_KEY@", js_safe(launch_key));
     replace_all(scripts.page_world, "@OS_NAME@", js_safe(os_name));
     replace_all(scripts.page_world, "@APP_ORIGIN@", js_safe(app_origin));
+    replace_all(scripts.page_world, "@MAX_ARGUMENT_BYTES@", std::to_string(kMaxCallArgumentBytes));
+    replace_all(scripts.bridge_world, "@LAUNCH_KEY@", js_safe(launch_key));
+    replace_all(scripts.bridge_world, "@APP_ORIGIN@", js_safe(app_origin));
     replace_all(scripts.bridge_world, "@HANDLER@", scripts.handler_name);
     return scripts;
+}
+
+std::string bridge_world_call(std::string_view method, std::initializer_list<nlohmann::json> args) {
+    std::string script = "window.__quillmorHost && window.__quillmorHost.";
+    script += js_safe(method);
+    script += '(';
+    bool first = true;
+    for (const nlohmann::json& arg : args) {
+        if (!first) script += ", ";
+        first = false;
+        script += to_json_text(arg);
+    }
+    script += ");";
+    return script;
 }
 
 }  // namespace quillmor

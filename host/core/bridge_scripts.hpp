@@ -1,4 +1,7 @@
 #pragma once
+#include <nlohmann/json.hpp>
+
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,5 +17,9 @@ struct BridgeScripts {
 // The bridge scripts with the launch key, the operating system's name and the app origin filled in.
 BridgeScripts prepare_bridge_scripts(std::string_view launch_key, std::string_view os_name,
                                      std::string_view app_origin);
+
+// Script for the bridge world that calls `method` of the host's hook object with `args` as JSON
+// (bytes that are not UTF-8 become U+FFFD), if the document has the hook.
+std::string bridge_world_call(std::string_view method, std::initializer_list<nlohmann::json> args);
 
 }  // namespace quillmor

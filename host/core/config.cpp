@@ -11,7 +11,7 @@ namespace quillmor {
 
 Config build_config(const PageStore& store) {
     Config config;
-    config.identity = {"QUILLMOR", "0.1.0", "com.duziruredazader.quillmor", "duziruredazader"};
+    config.identity = {"QUILLMOR", "0.1.0", std::string(kAppIdentifier), "duziruredazader"};
     config.main_window.label = "main";
     config.main_window.title = config.identity.product_name;
     config.main_window.width = 1600;

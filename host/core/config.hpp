@@ -55,5 +55,7 @@ Config build_config(const PageStore& store);
 Config build_config_on_own_thread(const PageStore& store);
 
 inline constexpr std::string_view kAppOrigin = "quillmor://app";
+// Names the web view's data folder and the desktop entry; the build sets it (QUILLMOR_APP_ID).
+inline constexpr std::string_view kAppIdentifier = QUILLMOR_APP_ID;
 
 }  // namespace quillmor

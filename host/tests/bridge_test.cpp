@@ -64,7 +64,7 @@ protected:
 
     CallOutcome call(const std::string& cmd, json args = json::object(), std::string origin = "quillmor://app",
                      bool top = true, std::string key = kKey, std::string label = "main") {
-        json msg = {{"key", key}, {"cmd", cmd}, {"args", args}, {"origin", origin}, {"top", top}};
+        json msg = {{"key", key}, {"cmd", cmd}, {"args", args.dump()}, {"origin", origin}, {"top", top}};
         return bridge_.handle(msg.dump(), label);
     }
 

@@ -1,0 +1,190 @@
+#include "platform/gtk/navigation.hpp"
+
+#include <cctype>
+
+#include "downloads.hpp"
+#include "platform/gtk/callbacks.hpp"
+
+namespace quillmor::platform::gtk {
+
+namespace {
+
+bool has_prefix(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    return true;
+}
+
+// Documents that carry the page's own downloads and empty frames; never a top document.
+bool is_local_document(std::string_view uri) {
+    return has_prefix(uri, "blob:") || has_prefix(uri, "data:") || has_prefix(uri, "about:");
+}
+
+Navigation* self_of(gpointer data) { return static_cast<Navigation*>(data); }
+
+const char* request_uri(WebKitNavigationAction* action) {
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    return uri ? uri : "";
+}
+
+// Links the page opens in a new window (target=_blank, window.open) go to the user's browser;
+// the host never opens a second window.
+void open_outside(WebKitNavigationAction* action) {
+    const std::string uri = request_uri(action);
+    if (!has_prefix(uri, "http://") && !has_prefix(uri, "https://")) return;
+    GErrorHolder error;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.out()))
+        report_failure("cannot open " + uri + " in the browser", error.message());
+}
+
+}  // namespace
+
+Navigation::Navigation(WebView& web) : web_(web) {
+    g_signal_connect(web.view(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(web.view(), "create", G_CALLBACK(on_create), this);
+    g_signal_connect(web.view(), "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(web.context(), "download-started", G_CALLBACK(on_download_started), this);
+}
+
+Navigation::~Navigation() {
+    g_signal_handlers_disconnect_by_data(web_.view(), this);
+    g_signal_handlers_disconnect_by_data(web_.context(), this);
+}
+
+std::string Navigation::download_dir() {
+    const char* d = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    // Without a configured folder GLib answers with the home folder; use ~/Downloads then.
+    if (!d || std::string(d) == g_get_home_dir()) return std::string(g_get_home_dir()) + "/Downloads";
+    return d;
+}
+
+gboolean Navigation::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                      gpointer data) {
+    return guarded("navigation policy", FALSE, [&]() -> gboolean {
+        auto* self = self_of(data);
+        switch (type) {
+            case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: return self->decide_navigation(decision);
+            case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+                auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+                open_outside(webkit_navigation_policy_decision_get_navigation_action(nav));
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+            case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: return self->decide_response(decision);
+            default: return FALSE;
+        }
+    });
+}
+
+gboolean Navigation::decide_navigation(WebKitPolicyDecision* decision) {
+    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+    const std::string uri = request_uri(action);
+    if (web_.is_app_url(uri)) {
+        if (web_.take_handed_over(uri)) {
+            webkit_policy_decision_use(decision);
+        } else {
+            // The page's own reloads and links back to the app: serve them in one piece.
+            webkit_policy_decision_ignore(decision);
+            web_.load_page(uri);
+        }
+        return TRUE;
+    }
+    if (is_local_document(uri)) {
+        // Allowed for frames; a top document that goes there is stopped in on_load_changed.
+        if (webkit_navigation_action_is_user_gesture(action) && !has_prefix(uri, "about:")) clicked_.insert(uri);
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    // The window never leaves the app: followed links, dropped links and the like stop here.
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+gboolean Navigation::decide_response(WebKitPolicyDecision* decision) {
+    auto* resp = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const char* raw = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(resp));
+    const std::string uri = raw ? raw : "";
+    const bool top_document = webkit_response_policy_decision_is_main_frame_main_resource(resp);
+    const bool clicked = clicked_.count(uri) > 0;
+    if (top_document && !web_.is_app_url(uri)) {
+        // A blob or data document would replace the page: save it if the user clicked for it.
+        if (clicked) {
+            webkit_policy_decision_download(decision);
+        } else {
+            report("refused to replace the page with " + uri.substr(0, 64));
+            webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+    }
+    if (!webkit_response_policy_decision_is_mime_type_supported(resp)) {
+        if (clicked)
+            webkit_policy_decision_download(decision);
+        else
+            webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    webkit_policy_decision_use(decision);
+    return TRUE;
+}
+
+GtkWidget* Navigation::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+    guarded("new window request", [&] { open_outside(action); });
+    return nullptr;
+}
+
+void Navigation::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    guarded("page load", [&] {
+        if (event != WEBKIT_LOAD_STARTED) return;
+        // The top document is the app's, or the stop page of a crashed page; about:, data: and
+        // blob: belong in frames only. Stopping before the new document commits keeps the page.
+        const char* raw = webkit_web_view_get_uri(view);
+        const std::string uri = raw ? raw : "";
+        if (!self_of(data)->web_.is_app_url(uri) && is_local_document(uri)) {
+            report("refused to replace the page with " + uri.substr(0, 64));
+            webkit_web_view_stop_loading(view);
+        }
+    });
+}
+
+void Navigation::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+    guarded("download", [&] {
+        auto* self = self_of(data);
+        WebKitURIRequest* request = webkit_download_get_request(download);
+        const char* raw = request ? webkit_uri_request_get_uri(request) : nullptr;
+        const std::string uri = raw ? raw : "";
+        if (self->clicked_.erase(uri) == 0) {
+            report("refused a download the user did not ask for: " + uri.substr(0, 64));
+            webkit_download_cancel(download);
+            return;
+        }
+        webkit_download_set_allow_overwrite(download, FALSE);
+        g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+        g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer) {
+                             report_failure("download failed", error && error->message ? error->message : "unknown error");
+                         }),
+                         nullptr);
+    });
+}
+
+gboolean Navigation::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+    return guarded("download destination", FALSE, [&]() -> gboolean {
+        const std::string dir = download_dir();
+        if (g_mkdir_with_parents(dir.c_str(), 0755) != 0) report_failure("cannot create " + dir, g_strerror(errno));
+        const std::string wanted = suggested ? suggested : "";
+        std::string path = dir + "/" + download_file_name(wanted);
+        for (int n = 1; g_file_test(path.c_str(), G_FILE_TEST_EXISTS); ++n) path = dir + "/" + download_file_name(wanted, n);
+        GErrorHolder error;
+        GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, error.out()));
+        if (!uri) {
+            report_failure("cannot save " + path, error.message());
+            webkit_download_cancel(download);
+            return TRUE;
+        }
+        webkit_download_set_destination(download, uri.get());
+        return TRUE;
+    });
+}
+
+}  // namespace quillmor::platform::gtk

@@ -1,0 +1,39 @@
+#pragma once
+// Where the web view may go: the top document stays the app; links for a new window go to the
+// user's browser; only what the user asked to save is saved, into the download folder.
+#include <webkit2/webkit2.h>
+
+#include <set>
+#include <string>
+
+#include "platform/gtk/web_view.hpp"
+
+namespace quillmor::platform::gtk {
+
+class Navigation {
+public:
+    explicit Navigation(WebView& web);
+    ~Navigation();
+    Navigation(const Navigation&) = delete;
+    Navigation& operator=(const Navigation&) = delete;
+
+    // The user's download folder (~/Downloads when none is configured).
+    static std::string download_dir();
+
+private:
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self);
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
+    static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer self);
+
+    gboolean decide_navigation(WebKitPolicyDecision* decision);
+    gboolean decide_response(WebKitPolicyDecision* decision);
+
+    WebView& web_;
+    // blob: and data: URLs the user navigated to by a click: the only ones that may be saved.
+    std::set<std::string> clicked_;
+};
+
+}  // namespace quillmor::platform::gtk
