@@ -12,8 +12,8 @@
 #include "embedded_assets.hpp"
 #include "launch_key.hpp"
 #include "page_store.hpp"
-#include "report.hpp"
 #include "platform/platform.hpp"
+#include "report.hpp"
 #include "serve.hpp"
 
 namespace quillmor {

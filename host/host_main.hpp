@@ -5,9 +5,9 @@
 namespace quillmor {
 
 struct HostOptions {
-    bool console_to_stdout = false;  // test builds read the page's console messages
+    bool console_to_stdout = false;                     // test builds read the page's console messages
     const char* extra_document_start_script = nullptr;  // benchmark probes, after the bridge
-    std::string_view compositing;  // "gpu" or "software" from the command line, "" to decide
+    std::string_view compositing;                       // "gpu" or "software" from the command line, "" to decide
 };
 
 // Starts the host and runs it until its window closes; returns the process's exit status.

@@ -8,9 +8,12 @@
 
 FUZZ_SECONDS ?= 30
 PREFIX ?= /usr/local
+# Warnings are errors in the tests (and in whatever they build), not in a plain `make host`.
+QUILLMOR_WERROR ?= OFF
+test-host: QUILLMOR_WERROR = ON
 
 host: page
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUILLMOR_WERROR=$(QUILLMOR_WERROR) >/dev/null
 	@cmake --build build -j2
 
 test-host: test-host-unit test-host-asan test-host-fuzz
@@ -19,7 +22,7 @@ test-host-unit: host
 	@ctest --test-dir build --output-on-failure
 
 test-host-asan:
-	@cmake -S . -B build-asan -DQUILLMOR_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=Debug \
+	@cmake -S . -B build-asan -DQUILLMOR_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=Debug -DQUILLMOR_WERROR=$(QUILLMOR_WERROR) \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" >/dev/null
 	@cmake --build build-asan -j2 --target host_unit_tests
 	@ctest --test-dir build-asan --output-on-failure

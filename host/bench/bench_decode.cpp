@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
 
     const std::string stream = "/tmp/quillmor-bench-page.br";
     std::ofstream(stream, std::ios::binary)
-        .write(reinterpret_cast<const char*>(page->compressed.data()), static_cast<std::streamsize>(page->compressed.size()));
+        .write(reinterpret_cast<const char*>(page->compressed.data()),
+               static_cast<std::streamsize>(page->compressed.size()));
     const std::string cmd = "brotli -d -c " + stream + " > /dev/null";
     for (int i = 0; i < runs; ++i) {
         auto t0 = Clock::now();
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
 
     const double mb = static_cast<double>(decoded_size) / 1e6;
     const double o = median(ours), s = median(served), c = median(command);
-    std::printf("page: %zu bytes stored, %zu bytes decoded; median of %d runs\n", page->compressed.size(), decoded_size, runs);
+    std::printf("page: %zu bytes stored, %zu bytes decoded; median of %d runs\n", page->compressed.size(), decoded_size,
+                runs);
     std::printf("%-28s %9s %9s\n", "", "ms", "MB/s");
     std::printf("%-28s %9.1f %9.1f\n", "page store lookup", o * 1e3, mb / o);
     std::printf("%-28s %9.1f %9.1f\n", "serve_request (whole)", s * 1e3, mb / s);

@@ -4,7 +4,7 @@
 import { spawn } from 'node:child_process';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startDesktop, tempHome, waitFor } from '../../tests/host/lib/desktop.mjs';
+import { startDesktop, tempHome, waitFor } from '../../tests/host-e2e/lib/desktop.mjs';
 
 const BUILD = process.env.BUILD_DIR || 'build';
 const BIN = join(BUILD, 'host', 'quillmor-bench');

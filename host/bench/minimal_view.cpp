@@ -29,9 +29,9 @@ int main(int argc, char** argv) {
         [](WebKitURISchemeRequest* request, gpointer) {
             auto bytes = quillmor::embedded_page_store().lookup("/index.html");
             auto* copy = new std::vector<std::uint8_t>(std::move(*bytes));
-            GBytes* body = g_bytes_new_with_free_func(copy->data(), copy->size(), [](gpointer p) {
-                delete static_cast<std::vector<std::uint8_t>*>(p);
-            }, copy);
+            GBytes* body = g_bytes_new_with_free_func(
+                copy->data(), copy->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+                copy);
             GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
             webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(body)), "text/html");
             g_object_unref(stream);

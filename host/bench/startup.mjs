@@ -2,7 +2,7 @@
 // and for a minimal WebKitGTK view that loads the same bytes. Median of several runs, side by side.
 import { spawn } from 'node:child_process';
 import { join } from 'node:path';
-import { startDesktop, tempHome } from '../../tests/host/lib/desktop.mjs';
+import { startDesktop, tempHome } from '../../tests/host-e2e/lib/desktop.mjs';
 
 const RUNS = Number(process.env.RUNS || 7);
 const BUILD = process.env.BUILD_DIR || 'build';

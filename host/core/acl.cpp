@@ -20,8 +20,7 @@ PermissionTable default_permission_table(std::string_view window_label, std::str
     return PermissionTable(std::move(entries));
 }
 
-bool PermissionTable::allows(std::string_view operation, std::string_view window_label,
-                             std::string_view origin) const {
+bool PermissionTable::allows(std::string_view operation, std::string_view window_label, std::string_view origin) const {
     for (const Permission& p : entries_) {
         if (p.operation == operation && p.window_pattern == window_label && p.origin == origin) return true;
     }

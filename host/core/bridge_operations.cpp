@@ -53,7 +53,8 @@ std::vector<std::string> strings_arg(const json& args, const char* name) {
     if (!v.is_array()) throw std::runtime_error(std::string("argument ") + name + " must be an array of strings");
     std::vector<std::string> out;
     for (const json& item : v) {
-        if (!item.is_string()) throw std::runtime_error(std::string("argument ") + name + " must be an array of strings");
+        if (!item.is_string())
+            throw std::runtime_error(std::string("argument ") + name + " must be an array of strings");
         out.push_back(item.get<std::string>());
     }
     return out;
@@ -74,7 +75,9 @@ json window_flag(Ctx& c, const json&) {
 }
 
 // Permitted, but this host has no images, menus, tray or resources to act on.
-json unavailable(Ctx& c, const json&) { throw std::runtime_error(std::string(c.operation) + " is not available in this host"); }
+json unavailable(Ctx& c, const json&) {
+    throw std::runtime_error(std::string(c.operation) + " is not available in this host");
+}
 
 json monitors(Ctx& c, const json&) {
     json list = json::array();
@@ -88,7 +91,8 @@ json emit_to_all(Ctx& c, const json& args) {
 }
 
 json emit_to(Ctx& c, const json& args) {
-    if (string_arg(args, "target") == c.window_label) c.ops.emit_event(string_arg(args, "event"), args.value("payload", kNone));
+    if (string_arg(args, "target") == c.window_label)
+        c.ops.emit_event(string_arg(args, "event"), args.value("payload", kNone));
     return kNone;
 }
 
@@ -102,8 +106,19 @@ json resolve_directory(Ctx& c, const json& args) {
     return path;
 }
 
-#define NONE_AFTER(expr) [](Ctx& c, const json& args) -> json { (void)c; (void)args; expr; return kNone; }
-#define VALUE(expr) [](Ctx& c, const json& args) -> json { (void)c; (void)args; return expr; }
+#define NONE_AFTER(expr)                   \
+    [](Ctx& c, const json& args) -> json { \
+        (void)c;                           \
+        (void)args;                        \
+        expr;                              \
+        return kNone;                      \
+    }
+#define VALUE(expr)                        \
+    [](Ctx& c, const json& args) -> json { \
+        (void)c;                           \
+        (void)args;                        \
+        return expr;                       \
+    }
 
 constexpr Operation kOperations[] = {
     // window: the standing default set plus the three the display modes need
@@ -133,7 +148,8 @@ constexpr Operation kOperations[] = {
     {"window.current_monitor", VALUE(to_json(c.ops.current_monitor()))},
     {"window.primary_monitor", VALUE(to_json(c.ops.primary_monitor()))},
     {"window.available_monitors", monitors},
-    {"window.monitor_from_point", VALUE(to_json(c.ops.monitor_from_point(number_arg(args, "x"), number_arg(args, "y"))))},
+    {"window.monitor_from_point",
+     VALUE(to_json(c.ops.monitor_from_point(number_arg(args, "x"), number_arg(args, "y"))))},
     {"window.cursor_position", VALUE(to_json(c.ops.cursor_position()))},
     {"window.get_all_windows", VALUE(json::array({c.config.main_window.label}))},
     {"window.activity_name", VALUE(kNone)},  // mobile platforms only
@@ -169,23 +185,47 @@ constexpr Operation kOperations[] = {
     {"path.resolve", VALUE(paths::resolve(strings_arg(args, "paths"), current_dir()))},
     {"path.resolve_directory", resolve_directory},
     // image
-    {"image.new", unavailable}, {"image.from_bytes", unavailable}, {"image.from_path", unavailable},
-    {"image.rgba", unavailable}, {"image.size", unavailable},
+    {"image.new", unavailable},
+    {"image.from_bytes", unavailable},
+    {"image.from_path", unavailable},
+    {"image.rgba", unavailable},
+    {"image.size", unavailable},
     // menu
-    {"menu.new", unavailable}, {"menu.create_default", unavailable}, {"menu.get", unavailable},
-    {"menu.append", unavailable}, {"menu.prepend", unavailable}, {"menu.insert", unavailable},
-    {"menu.remove", unavailable}, {"menu.remove_at", unavailable}, {"menu.items", unavailable},
-    {"menu.text", unavailable}, {"menu.set_text", unavailable}, {"menu.is_enabled", unavailable},
-    {"menu.set_enabled", unavailable}, {"menu.is_checked", unavailable}, {"menu.set_checked", unavailable},
-    {"menu.set_icon", unavailable}, {"menu.set_accelerator", unavailable}, {"menu.popup", unavailable},
-    {"menu.set_as_app_menu", unavailable}, {"menu.set_as_window_menu", unavailable},
-    {"menu.set_as_help_menu_for_nsapp", unavailable}, {"menu.set_as_windows_menu_for_nsapp", unavailable},
+    {"menu.new", unavailable},
+    {"menu.create_default", unavailable},
+    {"menu.get", unavailable},
+    {"menu.append", unavailable},
+    {"menu.prepend", unavailable},
+    {"menu.insert", unavailable},
+    {"menu.remove", unavailable},
+    {"menu.remove_at", unavailable},
+    {"menu.items", unavailable},
+    {"menu.text", unavailable},
+    {"menu.set_text", unavailable},
+    {"menu.is_enabled", unavailable},
+    {"menu.set_enabled", unavailable},
+    {"menu.is_checked", unavailable},
+    {"menu.set_checked", unavailable},
+    {"menu.set_icon", unavailable},
+    {"menu.set_accelerator", unavailable},
+    {"menu.popup", unavailable},
+    {"menu.set_as_app_menu", unavailable},
+    {"menu.set_as_window_menu", unavailable},
+    {"menu.set_as_help_menu_for_nsapp", unavailable},
+    {"menu.set_as_windows_menu_for_nsapp", unavailable},
     // tray
-    {"tray.new", unavailable}, {"tray.get_by_id", unavailable}, {"tray.remove_by_id", unavailable},
-    {"tray.set_icon", unavailable}, {"tray.set_icon_as_template", unavailable},
-    {"tray.set_icon_with_as_template", unavailable}, {"tray.set_menu", unavailable},
-    {"tray.set_show_menu_on_left_click", unavailable}, {"tray.set_temp_dir_path", unavailable},
-    {"tray.set_title", unavailable}, {"tray.set_tooltip", unavailable}, {"tray.set_visible", unavailable},
+    {"tray.new", unavailable},
+    {"tray.get_by_id", unavailable},
+    {"tray.remove_by_id", unavailable},
+    {"tray.set_icon", unavailable},
+    {"tray.set_icon_as_template", unavailable},
+    {"tray.set_icon_with_as_template", unavailable},
+    {"tray.set_menu", unavailable},
+    {"tray.set_show_menu_on_left_click", unavailable},
+    {"tray.set_temp_dir_path", unavailable},
+    {"tray.set_title", unavailable},
+    {"tray.set_tooltip", unavailable},
+    {"tray.set_visible", unavailable},
     // resources
     {"resources.close", unavailable},
 };

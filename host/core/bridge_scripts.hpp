@@ -8,10 +8,10 @@
 namespace quillmor {
 
 struct BridgeScripts {
-    std::string world_name;       // the isolated script world holding the message handler
-    std::string handler_name;     // the message handler's name in that world
-    std::string page_world;       // defines __HOST__ for the page, before its own scripts
-    std::string bridge_world;     // forwards calls with the document's real origin
+    std::string world_name;    // the isolated script world holding the message handler
+    std::string handler_name;  // the message handler's name in that world
+    std::string page_world;    // defines __HOST__ for the page, before its own scripts
+    std::string bridge_world;  // forwards calls with the document's real origin
 };
 
 // The bridge scripts with the launch key, the operating system's name and the app origin filled in.

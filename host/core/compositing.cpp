@@ -11,9 +11,9 @@ namespace {
 constexpr std::string_view kEnv = "QUILLMOR_COMPOSITING";
 
 // Kernel drivers whose render node is a real GPU, and those that render on the CPU.
-constexpr std::array<std::string_view, 14> kGpuDrivers = {
-    "i915", "xe", "amdgpu", "radeon", "nouveau", "nvidia", "nvidia-drm", "msm",
-    "panfrost", "lima", "v3d", "vc4", "etnaviv", "asahi"};
+constexpr std::array<std::string_view, 14> kGpuDrivers = {"i915",   "xe",         "amdgpu",  "radeon",   "nouveau",
+                                                          "nvidia", "nvidia-drm", "msm",     "panfrost", "lima",
+                                                          "v3d",    "vc4",        "etnaviv", "asahi"};
 constexpr std::array<std::string_view, 2> kCpuDrivers = {"vgem", "vkms"};
 constexpr std::array<std::string_view, 3> kSoftwareRenderers = {"llvmpipe", "softpipe", "swrast"};
 
@@ -55,8 +55,7 @@ CompositingChoice choose_compositing(const CompositingFacts& facts) {
         std::string_view(facts.libgl_always_software) != "0")
         return software("LIBGL_ALWAYS_SOFTWARE is set" + note);
     if (facts.render_node_drivers.empty()) return software("no GPU render node in /dev/dri" + note);
-    if (facts.x11 && !facts.x11_dri3)
-        return software("the X server takes no GPU buffers (no DRI3)" + note);
+    if (facts.x11 && !facts.x11_dri3) return software("the X server takes no GPU buffers (no DRI3)" + note);
 
     const std::string& driver = facts.render_node_drivers.front();
     for (const std::string& d : facts.render_node_drivers)

@@ -19,13 +19,13 @@ struct CompositingChoice {
 // What the host can find out about the machine cheaply. `renderer` is asked only when the cheap
 // facts cannot decide, since it loads the GL driver.
 struct CompositingFacts {
-    std::string_view option;  // from the command line: "", "gpu" or "software"
-    const char* env = nullptr;  // QUILLMOR_COMPOSITING: "gpu", "software", "auto" or unset
-    const char* libgl_always_software = nullptr;  // Mesa's own switch
+    std::string_view option;                       // from the command line: "", "gpu" or "software"
+    const char* env = nullptr;                     // QUILLMOR_COMPOSITING: "gpu", "software", "auto" or unset
+    const char* libgl_always_software = nullptr;   // Mesa's own switch
     std::vector<std::string> render_node_drivers;  // kernel driver of each /dev/dri/renderD*
-    bool x11 = false;        // the display is an X server ...
-    bool x11_dri3 = false;   // ... that can take GPU buffers from clients
-    std::function<std::string()> renderer;  // the GL renderer string, "" when there is no GL
+    bool x11 = false;                              // the display is an X server ...
+    bool x11_dri3 = false;                         // ... that can take GPU buffers from clients
+    std::function<std::string()> renderer;         // the GL renderer string, "" when there is no GL
 };
 
 CompositingChoice choose_compositing(const CompositingFacts& facts);

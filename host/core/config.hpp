@@ -11,7 +11,7 @@ namespace quillmor {
 struct Identity {
     std::string product_name;  // window title and the name the bridge reports
     std::string version;
-    std::string identifier;    // names the web view's data folder; never change it (stored data hangs on it)
+    std::string identifier;  // names the web view's data folder; never change it (stored data hangs on it)
     std::string maker;
 };
 
@@ -31,9 +31,9 @@ struct WindowSettings {
 };
 
 struct WebViewSettings {
-    std::string scheme;         // the app-private origin's scheme
-    std::string origin;         // scheme://host, without a trailing slash
-    std::string start_url;      // the page
+    std::string scheme;     // the app-private origin's scheme
+    std::string origin;     // scheme://host, without a trailing slash
+    std::string start_url;  // the page
     bool developer_tools = false;
     bool zoom_by_keys_or_wheel = false;
     bool private_mode = false;

@@ -4,8 +4,8 @@
 #include <string_view>
 
 // Files linked into the executable at build time (see host/CMakeLists.txt: quillmor_embed).
-#define QUILLMOR_ASSET(sym)                          \
-    extern "C" const std::uint8_t sym##_start[];     \
+#define QUILLMOR_ASSET(sym)                      \
+    extern "C" const std::uint8_t sym##_start[]; \
     extern "C" const std::uint8_t sym##_end[];
 
 QUILLMOR_ASSET(quillmor_asset_page_world_js)

@@ -24,9 +24,9 @@ struct Monitor {
 };
 
 struct WindowFlags {
-    bool fullscreen = false, decorated = false, maximized = false, minimized = false, focused = false,
-         visible = false, enabled = false, resizable = false, maximizable = false, minimizable = false,
-         closable = false, always_on_top = false;
+    bool fullscreen = false, decorated = false, maximized = false, minimized = false, focused = false, visible = false,
+         enabled = false, resizable = false, maximizable = false, minimizable = false, closable = false,
+         always_on_top = false;
 };
 
 // What the bridge needs of the platform's window and web view. Every method is called on the

@@ -1,11 +1,11 @@
 #include "launch_key.hpp"
 
+#include <sys/random.h>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
-#include <sys/random.h>
 
 #include "z85.hpp"
 

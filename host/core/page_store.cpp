@@ -36,12 +36,10 @@ std::optional<std::vector<std::uint8_t>> brotli_decode(std::span<const std::uint
                 // Trailing bytes after a complete stream mean the entry is not one clean stream.
                 if (avail_in != 0) return std::nullopt;
                 return out;
-            case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-                continue;
+            case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT: continue;
             case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:  // truncated: all input was already given
             case BROTLI_DECODER_RESULT_ERROR:
-            default:
-                return std::nullopt;
+            default: return std::nullopt;
         }
     }
 }

@@ -10,8 +10,8 @@ namespace quillmor {
 
 // One file of the page's build folder, held as a single Brotli stream.
 struct StoreEntry {
-    std::string_view key;                       // "/" + path relative to the build folder
-    std::span<const std::uint8_t> compressed;   // Brotli stream, 22-bit window
+    std::string_view key;                      // "/" + path relative to the build folder
+    std::span<const std::uint8_t> compressed;  // Brotli stream, 22-bit window
 };
 
 // Read-only table of compressed files. Every lookup decodes anew into a buffer of its own, so

@@ -9,8 +9,7 @@ namespace quillmor {
 
 std::string Response::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
-        if (key.size() == name.size() &&
-            std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
                 return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
             }))
             return value;
@@ -93,16 +92,16 @@ bool starts_with_bytes(std::span<const std::uint8_t> bytes, std::size_t at, std:
 const char* sniff_markup(std::span<const std::uint8_t> bytes) {
     std::size_t i = 0;
     if (starts_with_bytes(bytes, 0, "\xEF\xBB\xBF")) i = 3;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r' ||
-                                bytes[i] == '\f'))
+    while (i < bytes.size() &&
+           (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == '\f'))
         ++i;
     if (i >= bytes.size() || bytes[i] != '<') return nullptr;
     std::size_t avail = std::min<std::size_t>(bytes.size() - i, 16);
     std::string head = lower(std::string_view(reinterpret_cast<const char*>(bytes.data() + i), avail));
     if (head.starts_with("<?xml")) return "application/xml";
     static constexpr std::array<std::string_view, 16> kHtmlTags = {
-        "<!doctype html", "<html", "<head", "<body", "<script", "<iframe", "<h1", "<div",
-        "<font", "<table", "<a", "<style", "<title", "<b", "<br", "<p"};
+        "<!doctype html", "<html",  "<head", "<body",  "<script", "<iframe", "<h1", "<div",
+        "<font",          "<table", "<a",    "<style", "<title",  "<b",      "<br", "<p"};
     for (std::string_view tag : kHtmlTags) {
         if (!head.starts_with(tag)) continue;
         // The tag must end here: "<a" must not match "<article" or "<abbr".
@@ -144,7 +143,10 @@ const char* sniff_signature(std::span<const std::uint8_t> bytes) {
         {0, "PK\x03\x04"sv, "application/zip"},
         {0, "\x1F\x8B\x08"sv, "application/gzip"},
         {0, "%PDF-"sv, "application/pdf"},
-        {0, "\x00" "asm"sv, "application/wasm"},
+        {0,
+         "\x00"
+         "asm"sv,
+         "application/wasm"},
     };
     for (const Magic& m : kMagic) {
         if (!starts_with_bytes(bytes, m.at, m.bytes)) continue;

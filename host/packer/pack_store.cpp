@@ -52,9 +52,8 @@ std::string compress(const std::string& data) {
     std::string out(BrotliEncoderMaxCompressedSize(data.size()), '\0');
     size_t out_size = out.size();
     if (out.empty()) out_size = 0;
-    if (!BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, data.size(),
-                               reinterpret_cast<const uint8_t*>(data.data()), &out_size,
-                               reinterpret_cast<uint8_t*>(out.data())))
+    if (!BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, data.size(), reinterpret_cast<const uint8_t*>(data.data()),
+                               &out_size, reinterpret_cast<uint8_t*>(out.data())))
         throw std::runtime_error("brotli compression failed");
     out.resize(out_size);
     return out;
@@ -115,8 +114,8 @@ int main(int argc, char** argv) {
             const fs::path blob = out_dir / (name + "_" + std::to_string(i) + ".br");
             write_if_changed(blob, packed);
             const std::string sym = name + "_" + std::to_string(i);
-            s << "\t.balign 16\n\t.global " << sym << "\n" << sym << ":\n\t.incbin "
-              << asm_string_literal(blob.string()) << "\n\t.global " << sym << "_end\n"
+            s << "\t.balign 16\n\t.global " << sym << "\n"
+              << sym << ":\n\t.incbin " << asm_string_literal(blob.string()) << "\n\t.global " << sym << "_end\n"
               << sym << "_end:\n";
             cpp << "extern \"C\" const std::uint8_t " << sym << "[];\nextern \"C\" const std::uint8_t " << sym
                 << "_end[];\n";

@@ -22,10 +22,10 @@
 namespace quillmor::platform {
 
 struct WebViewSetup {
-    std::string data_dir;   // where the web view keeps what the page stores
+    std::string data_dir;  // where the web view keeps what the page stores
     std::string cache_dir;
-    std::string scheme;     // the app-private scheme
-    std::string origin;     // the app-private origin, scheme://host
+    std::string scheme;  // the app-private scheme
+    std::string origin;  // the app-private origin, scheme://host
     std::string start_url;
     // Answers a request for the app-private origin. Called on worker threads, any number at once.
     std::function<Response(const std::string& url)> serve;
@@ -60,7 +60,8 @@ public:
     // What the machine's GPU looks like, for choose_compositing. Call after init().
     virtual CompositingFacts compositing_facts() = 0;
     // Creates and shows the window. Throws std::runtime_error naming the problem.
-    virtual std::unique_ptr<Window> create_window(const WindowSettings& window_settings, std::span<const std::uint8_t> icon_png) = 0;
+    virtual std::unique_ptr<Window> create_window(const WindowSettings& window_settings,
+                                                  std::span<const std::uint8_t> icon_png) = 0;
     // Runs the event loop until the window is gone; SIGINT and SIGTERM close the window.
     virtual void run(Window& window) = 0;
     // A modal error dialog; does nothing where no display could be opened.

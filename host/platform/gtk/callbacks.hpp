@@ -67,15 +67,18 @@ void run_off_ui_thread(std::string where, std::function<Result()> work, std::fun
         std::string failure;
     };
     auto* job = new Job{std::move(where), std::move(work), std::move(done), std::nullopt, {}};
-    GTask* task = g_task_new(nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer) {
-        auto* j = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
-        guarded(j->where, [j] {
-            if (j->result)
-                j->done(*j->result);
-            else
-                report_failure(j->where, j->failure);
-        });
-    }, nullptr);
+    GTask* task = g_task_new(
+        nullptr, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer) {
+            auto* j = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
+            guarded(j->where, [j] {
+                if (j->result)
+                    j->done(*j->result);
+                else
+                    report_failure(j->where, j->failure);
+            });
+        },
+        nullptr);
     g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<Job*>(p); });
     g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
         auto* j = static_cast<Job*>(data);

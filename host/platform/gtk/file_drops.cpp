@@ -47,7 +47,8 @@ bool read_bounded(GFile* file, gsize limit, std::string& out, std::string& why) 
     out.clear();
     char buffer[65536];
     for (;;) {
-        const gssize got = g_input_stream_read(G_INPUT_STREAM(stream.get()), buffer, sizeof buffer, nullptr, error.out());
+        const gssize got =
+            g_input_stream_read(G_INPUT_STREAM(stream.get()), buffer, sizeof buffer, nullptr, error.out());
         if (got < 0) {
             why = error.message();
             return false;
@@ -69,8 +70,8 @@ std::vector<DroppedFile> read_dropped(const std::vector<std::string>& paths) {
         const std::string label = shown ? shown.get() : "?";
         auto file = adopt(g_file_new_for_path(path.c_str()));
         GErrorHolder error;
-        auto info = adopt(g_file_query_info(file.get(), "standard::*,time::modified", G_FILE_QUERY_INFO_NONE, nullptr,
-                                            error.out()));
+        auto info = adopt(
+            g_file_query_info(file.get(), "standard::*,time::modified", G_FILE_QUERY_INFO_NONE, nullptr, error.out()));
         if (!info) {
             report_failure("dropped " + label + " left out", error.message());
             continue;
@@ -207,7 +208,8 @@ void FileDrops::deliver(int x, int y, std::vector<std::string> paths) {
             if (alive.expired()) return;
             json files = json::array();
             for (const DroppedFile& f : read)
-                files.push_back({{"name", f.name}, {"type", f.type}, {"data", f.base64}, {"lastModified", f.modified_ms}});
+                files.push_back(
+                    {{"name", f.name}, {"type", f.type}, {"data", f.base64}, {"lastModified", f.modified_ms}});
             web_.run_in_bridge_world(bridge_world_call("drop", {x, y, display_paths(paths), files}));
         });
 }

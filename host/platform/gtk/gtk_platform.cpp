@@ -31,7 +31,8 @@ public:
             if (error) message += ": " + error.message();
             const char* display = g_getenv("DISPLAY");
             const char* wayland = g_getenv("WAYLAND_DISPLAY");
-            if (!(display && *display) && !(wayland && *wayland)) message += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            if (!(display && *display) && !(wayland && *wayland))
+                message += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
             throw std::runtime_error(message);
         }
         initialised_ = true;
@@ -39,7 +40,8 @@ public:
 
     CompositingFacts compositing_facts() override { return gtk::probe_gpu(); }
 
-    std::unique_ptr<Window> create_window(const WindowSettings& settings, std::span<const std::uint8_t> icon_png) override {
+    std::unique_ptr<Window> create_window(const WindowSettings& settings,
+                                          std::span<const std::uint8_t> icon_png) override {
         return std::make_unique<HostWindow>(settings, icon_png);
     }
 

@@ -25,10 +25,9 @@ HostWindow::~HostWindow() {
 
 void HostWindow::create_web_view(const WebViewSetup& setup) {
     handle_message_ = setup.on_message;
-    web_ = std::make_unique<WebView>(window_.widget(), settings_, setup,
-                                     [this](const std::string& message, ScriptReply reply) {
-                                         on_message(message, std::move(reply));
-                                     });
+    web_ = std::make_unique<WebView>(
+        window_.widget(), settings_, setup,
+        [this](const std::string& message, ScriptReply reply) { on_message(message, std::move(reply)); });
     navigation_ = std::make_unique<Navigation>(*web_);
     drops_ = std::make_unique<FileDrops>(*web_);
     window_.track_presses(GTK_WIDGET(web_->view()));
@@ -70,8 +69,8 @@ void HostWindow::emit_event(std::string_view name, const json& payload) {
 }
 
 std::string HostWindow::shell_version() {
-    return "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
-           "." + std::to_string(webkit_get_micro_version());
+    return "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+           std::to_string(webkit_get_minor_version()) + "." + std::to_string(webkit_get_micro_version());
 }
 
 std::optional<std::string> HostWindow::well_known_directory(std::string_view name) {

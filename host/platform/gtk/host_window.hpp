@@ -38,7 +38,9 @@ public:
     std::optional<Monitor> current_monitor() override { return window_.current_monitor(); }
     std::optional<Monitor> primary_monitor() override { return MainWindow::primary_monitor(); }
     std::vector<Monitor> available_monitors() override { return MainWindow::available_monitors(); }
-    std::optional<Monitor> monitor_from_point(double x, double y) override { return MainWindow::monitor_from_point(x, y); }
+    std::optional<Monitor> monitor_from_point(double x, double y) override {
+        return MainWindow::monitor_from_point(x, y);
+    }
     Point cursor_position() override { return window_.cursor_position(); }
     void emit_event(std::string_view name, const nlohmann::json& payload) override;
     std::string shell_version() override;

@@ -24,8 +24,12 @@ Monitor describe(GdkMonitor* m) {
     const char* model = gdk_monitor_get_model(m);
     const char* maker = gdk_monitor_get_manufacturer(m);
     std::string name = model ? model : (maker ? maker : "");
-    return {name, {geo.x * s, geo.y * s}, {geo.width * s, geo.height * s}, {work.x * s, work.y * s},
-            {work.width * s, work.height * s}, static_cast<double>(s)};
+    return {name,
+            {geo.x * s, geo.y * s},
+            {geo.width * s, geo.height * s},
+            {work.x * s, work.y * s},
+            {work.width * s, work.height * s},
+            static_cast<double>(s)};
 }
 
 MainWindow* self_of(gpointer data) { return static_cast<MainWindow*>(data); }
@@ -67,7 +71,8 @@ MainWindow::MainWindow(const WindowSettings& settings, std::span<const std::uint
 }
 
 MainWindow::~MainWindow() {
-    if (GtkSettings* gtk_settings = gtk_settings_get_default()) g_signal_handlers_disconnect_by_data(gtk_settings, this);
+    if (GtkSettings* gtk_settings = gtk_settings_get_default())
+        g_signal_handlers_disconnect_by_data(gtk_settings, this);
     if (content_ && !destroyed_) g_signal_handlers_disconnect_by_data(content_, this);
     if (window_) {
         g_signal_handlers_disconnect_by_data(window_.get(), this);
@@ -323,7 +328,8 @@ void MainWindow::on_theme(GObject*, GParamSpec*, gpointer data) {
 
 gboolean MainWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
     auto* self = self_of(data);
-    if (event->type == GDK_BUTTON_PRESS) self->press_ = {true, event->button, event->x_root, event->y_root, event->time};
+    if (event->type == GDK_BUTTON_PRESS)
+        self->press_ = {true, event->button, event->x_root, event->y_root, event->time};
     return FALSE;
 }
 

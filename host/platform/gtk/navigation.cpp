@@ -162,7 +162,8 @@ void Navigation::on_download_started(WebKitWebContext*, WebKitDownload* download
         webkit_download_set_allow_overwrite(download, FALSE);
         g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
         g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer) {
-                             report_failure("download failed", error && error->message ? error->message : "unknown error");
+                             report_failure("download failed",
+                                            error && error->message ? error->message : "unknown error");
                          }),
                          nullptr);
     });
@@ -174,7 +175,8 @@ gboolean Navigation::on_decide_destination(WebKitDownload* download, gchar* sugg
         if (g_mkdir_with_parents(dir.c_str(), 0755) != 0) report_failure("cannot create " + dir, g_strerror(errno));
         const std::string wanted = suggested ? suggested : "";
         std::string path = dir + "/" + download_file_name(wanted);
-        for (int n = 1; g_file_test(path.c_str(), G_FILE_TEST_EXISTS); ++n) path = dir + "/" + download_file_name(wanted, n);
+        for (int n = 1; g_file_test(path.c_str(), G_FILE_TEST_EXISTS); ++n)
+            path = dir + "/" + download_file_name(wanted, n);
         GErrorHolder error;
         GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, error.out()));
         if (!uri) {

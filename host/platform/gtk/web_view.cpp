@@ -24,12 +24,14 @@ void finish_scheme_request(WebKitURISchemeRequest* request, Response& response) 
     GBytesPtr bytes(g_bytes_new_with_free_func(
         body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body));
     auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
-    auto answer = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+    auto answer =
+        adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
     webkit_uri_scheme_response_set_status(answer.get(), static_cast<guint>(response.status), nullptr);
     const std::string type = response.header("Content-Type");
     if (!type.empty()) webkit_uri_scheme_response_set_content_type(answer.get(), type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (const auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+    for (const auto& [name, value] : response.headers)
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(answer.get(), headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, answer.get());
 }
@@ -47,7 +49,8 @@ keep what it prints: the lines starting with "quillmor:" say what went wrong.</p
 // --- replies ---------------------------------------------------------------------------------------
 
 ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
-    : reply_(webkit_script_message_reply_ref(reply)), context_(GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(context)))) {}
+    : reply_(webkit_script_message_reply_ref(reply)),
+      context_(GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(context)))) {}
 
 ScriptReply::ScriptReply(ScriptReply&& other) noexcept
     : reply_(std::exchange(other.reply_, nullptr)), context_(std::move(other.context_)) {}
@@ -85,14 +88,13 @@ WebView::WebView(GtkWindow* parent, const WindowSettings& window, const WebViewS
     context_ = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
     if (!context_) throw std::runtime_error("cannot create the web context");
     // The handler gets its own copy of the serving function: the context may outlive this object.
-    webkit_web_context_register_uri_scheme(
-        context_.get(), setup.scheme.c_str(), on_scheme_request, new Serve(setup.serve),
-        [](gpointer p) { delete static_cast<Serve*>(p); });
+    webkit_web_context_register_uri_scheme(context_.get(), setup.scheme.c_str(), on_scheme_request,
+                                           new Serve(setup.serve), [](gpointer p) { delete static_cast<Serve*>(p); });
 
     content_ = adopt(webkit_user_content_manager_new());
     WebKitUserScript* bridge_script = webkit_user_script_new_for_world(
-        setup.bridge_world_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        setup.bridge_world_name.c_str(), nullptr, nullptr);
+        setup.bridge_world_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, setup.bridge_world_name.c_str(), nullptr, nullptr);
     WebKitUserScript* page_script =
         webkit_user_script_new(setup.page_world_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -118,18 +120,19 @@ WebView::WebView(GtkWindow* parent, const WindowSettings& window, const WebViewS
     if (setup.compositing == Compositing::Software)
         webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
-    view_ = retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                                "user-content-manager", content_.get(), "settings", settings.get(),
-                                                nullptr)));
+    view_ =
+        retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                            content_.get(), "settings", settings.get(), nullptr)));
     if (!view_) throw std::runtime_error("webkit_web_view_new failed");
     const GdkRGBA background = colour(window.background_rgba);
     webkit_web_view_set_background_color(view_.get(), &background);
 
-    g_signal_connect(view_.get(), "context-menu",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) -> gboolean {
-                         return TRUE;  // the page shows its own menu
-                     }),
-                     nullptr);
+    g_signal_connect(
+        view_.get(), "context-menu",
+        G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) -> gboolean {
+            return TRUE;  // the page shows its own menu
+        }),
+        nullptr);
     // Nothing may zoom the page (keys, wheel, or anything WebKit adds later): hold it at 1.
     g_signal_connect(view_.get(), "notify::zoom-level", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer) {
                          if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
@@ -212,9 +215,9 @@ gboolean WebView::on_script_message(WebKitUserContentManager*, JSCValue* value, 
 void WebView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     guarded("web process ended", [&] {
         auto* self = self_of(data);
-        const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED          ? "crashed"
+        const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
-                                                                                : "was ended";
+                                                                               : "was ended";
         if (self->detached_) return;
         if (!self->reloads_.allow(ReloadLimit::Clock::now())) {
             report(std::string("the web process ") + why + " again; not reloading (3 reloads within a minute already)");

@@ -13,9 +13,7 @@
 // as long as the fixture.
 class TestStore {
 public:
-    TestStore& add(std::string key, const std::string& content) {
-        return add_raw(std::move(key), compress(content));
-    }
+    TestStore& add(std::string key, const std::string& content) { return add_raw(std::move(key), compress(content)); }
     TestStore& add_raw(std::string key, std::vector<std::uint8_t> compressed) {
         keys_.push_back(std::move(key));
         blobs_.push_back(std::move(compressed));

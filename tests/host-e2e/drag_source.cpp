@@ -32,10 +32,8 @@ int main(int argc, char** argv) {
                          gtk_selection_data_set_uris(data, list.data());
                      }),
                      nullptr);
-    g_signal_connect(area, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) {
-                         g_print("drag-end\n");
-                     }),
-                     nullptr);
+    g_signal_connect(area, "drag-end",
+                     G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { g_print("drag-end\n"); }), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(window);
     gtk_main();

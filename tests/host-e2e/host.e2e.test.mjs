@@ -1,8 +1,8 @@
 // End-to-end tests of the real host binary in a real window under Xvfb + openbox. The test build
-// embeds tests/host/page through the same page store and reports on its console.
+// embeds tests/host-e2e/page through the same page store and reports on its console.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { spawn } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -170,9 +170,18 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
         { what: 'the download; ' + host.stderr });
       assert.equal(readFileSync(join(downloads, 'saved.txt'), 'utf8'), 'already here\n');
 
-      // Following an outside link is refused; a reload keeps the bridge working with the same key.
-      desktop.xdotool('key', 'l');
-      await sleep(800);
+      // Following an outside link is refused, and so is replacing the page with about: or data:
+      // (which used to save the data: document into Downloads); the app stays, nothing is saved.
+      for (const key of ['l', 'b', 't']) {
+        desktop.xdotool('key', key);
+        await sleep(800);
+      }
+      let probe = host.reports.length;
+      desktop.xdotool('key', 's');
+      await host.report('state', { after: probe });
+      assert.deepEqual(readdirSync(downloads).sort(), ['saved (1).txt', 'saved.txt']);
+      assert.match(host.stderr, /refused to replace the page with about:blank/);
+      // A reload keeps the bridge working with the same key.
       let seen = host.reports.length;
       desktop.xdotool('key', 'r');
       const again = await host.report('selftest', { after: seen });
@@ -323,6 +332,71 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
     const bad = launchHost(BIN, desktop, home.dir, {}, ['--fast']);
     assert.equal((await bad.exited).code, 2);
     assert.equal(bad.stderr, 'quillmor: unknown argument --fast (known: --gpu-compositing, --software-compositing)\n');
+  });
+
+  it('answers every operation called with hostile arguments, from a folder and $HOME whose names are not UTF-8', async () => {
+    // Names as old archives leave them: Latin-1 bytes that are not UTF-8. Node cannot spell such
+    // paths in a string, so a shell makes the folder, goes there and sets $HOME to it.
+    const base = join(home.dir, 'latin1');
+    mkdirSync(base, { recursive: true });
+    const script = 'd="$(printf "%s/caf\\351 \\377" "$1")"; mkdir -p "$d/Downloads" && cd "$d" && ' +
+      'unset XDG_DATA_HOME XDG_CACHE_HOME XDG_CONFIG_HOME && HOME="$d" exec "$2"';
+    const host = launchHost('sh', desktop, home.dir, {}, ['-c', script, 'sh', base, BIN]);
+    try {
+      const selftest = await host.report('selftest', { timeout: 60000 });
+      assert.deepEqual(selftest.name, { ok: true, value: 'QUILLMOR' });
+      const id = await waitFor(() => desktop.findWindow('QUILLMOR'), { what: 'the window' });
+      desktop.xdotool('windowactivate', '--sync', id);
+      let seen = host.reports.length;
+      desktop.xdotool('key', 'h');
+      const strings = await host.report('hoststrings', { after: seen });
+      const home8 = `${base}/caf\uFFFD \uFFFD`;
+      assert.deepEqual(strings.dirs.home, { ok: true, value: home8 });
+      assert.deepEqual(strings.dirs.appData, { ok: true, value: `${home8}/.local/share/com.duziruredazader.quillmor` });
+      assert.deepEqual(strings.dirs.download, { ok: true, value: `${home8}/Downloads` });
+      assert.deepEqual(strings.resolved, { ok: true, value: `${home8}/x` });
+      assert.equal(strings.monitor.ok, true);
+
+      seen = host.reports.length;
+      desktop.xdotool('key', 'j');
+      const faults = await host.report('faults', { after: seen, timeout: 240000 });
+      assert.deepEqual(faults.unsettled, [], 'every call settles');
+      assert.deepEqual(faults.noText, [], 'every rejection carries a text');
+      assert.ok(faults.calls > 1000);
+      assert.match(faults.texts.deep.error, /^call arguments (cannot be sent|nested deeper than 64 levels)/);
+      assert.deepEqual(faults.texts.deeper70, { ok: false, error: 'call arguments nested deeper than 64 levels' });
+      assert.deepEqual(faults.texts.huge, { ok: false, error: 'call arguments larger than 1048576 bytes' });
+      assert.match(faults.texts.cyclic.error, /^call arguments cannot be sent/);
+      assert.equal(host.proc.exitCode, null, 'the host is still running');
+    } finally {
+      await host.kill();
+    }
+  });
+
+  it('reloads the page after the web process dies, at most 3 times a minute, then says it stopped', async () => {
+    const { host, id } = await openHost();
+    try {
+      let seen = 0;
+      await host.report('selftest');
+      const webProcess = () => desktop.x('pgrep', '-P', String(host.proc.pid), '-f', 'WebKitWebProcess').trim().split('\n')[0];
+      for (let crash = 1; crash <= 3; crash++) {
+        seen = host.reports.length;
+        process.kill(Number(webProcess()), 'SIGKILL');
+        await host.report('selftest', { after: seen, timeout: 60000 });
+      }
+      process.kill(Number(webProcess()), 'SIGKILL');
+      await waitFor(() => /not reloading/.test(host.stderr), { what: 'the fourth crash to be reported; ' + host.stderr });
+      await waitFor(() => { try { return webProcess(); } catch { return false; } }, { what: 'the stop page' });
+      await sleep(1500);
+      const win = desktop.geometry(id);
+      const look = desktop.look({ x: win.x + 40, y: win.y + 40, width: 400, height: 60 });
+      assert.ok(look.max > 200, 'the stop page shows text');
+      assert.equal(host.reports.slice(seen).filter((r) => r.what === 'selftest').length, 1, 'no fourth reload');
+      assert.equal(host.proc.exitCode, null, 'the host is still running');
+      assert.equal((host.stderr.match(/reloading the page/g) || []).length, 3);
+    } finally {
+      await host.kill();
+    }
   });
 
   it('exits 101 with one line on stderr when its configuration cannot be built, before any window', { skip: !existsSync(BAD_CONFIG_BIN) && 'no bad-config build' }, async () => {

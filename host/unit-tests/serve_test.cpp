@@ -83,8 +83,9 @@ TEST(RequestPath, FollowsTheStepsInOrder) {
         {"quillmor://app/a%2Fb", "a/b", "/a/b"},
         {"quillmor://app/x/./y/../z", "x/./y/../z", "/x/y/../z"},
         {"quillmor://app/%E2%82%AC", "\xE2\x82\xAC", "/\xE2\x82\xAC"},
-        {"quillmor://app/%C3%28", "\xEF\xBF\xBD(", "/\xEF\xBF\xBD("},         // bad continuation byte
-        {"quillmor://app/%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+        {"quillmor://app/%C3%28", "\xEF\xBF\xBD(", "/\xEF\xBF\xBD("},  // bad continuation byte
+        {"quillmor://app/%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+         "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
         {"quillmor://app/%4", "%4", "/%4"},
         {"quillmor://app/a\\\\b\\", "a\\\\b\\", "/a/b"},
     };

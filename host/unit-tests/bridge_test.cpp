@@ -88,9 +88,9 @@ TEST(PermissionTable, HoldsExactlyTheGroupsOperationsForMainAndTheAppOrigin) {
         names.insert(p.operation);
     }
     EXPECT_EQ(names.size(), 95u);
-    const std::map<std::string, int> expected = {{"window", 31}, {"app", 8},   {"event", 4}, {"webview", 4},
-                                                 {"path", 8},    {"image", 5}, {"menu", 22}, {"tray", 12},
-                                                 {"resources", 1}};
+    const std::map<std::string, int> expected = {{"window", 31}, {"app", 8},   {"event", 4},
+                                                 {"webview", 4}, {"path", 8},  {"image", 5},
+                                                 {"menu", 22},   {"tray", 12}, {"resources", 1}};
     EXPECT_EQ(per_group, expected);
     for (const char* op : {"window.set_fullscreen", "window.set_decorations", "window.start_dragging"})
         EXPECT_TRUE(names.count(op)) << op;
@@ -121,8 +121,8 @@ TEST_F(BridgeTest, EveryPermittedOperationIsAnswered) {
         auto it = args.find(name);
         CallOutcome out = call(name, it == args.end() ? json::object() : it->second);
         ASSERT_NE(out.kind, CallOutcome::Kind::Dropped);
-        const bool unavailable = name.starts_with("image.") || name.starts_with("menu.") ||
-                                 name.starts_with("tray.") || name.starts_with("resources.");
+        const bool unavailable = name.starts_with("image.") || name.starts_with("menu.") || name.starts_with("tray.") ||
+                                 name.starts_with("resources.");
         if (unavailable) {
             EXPECT_EQ(out.kind, CallOutcome::Kind::Rejected);
             EXPECT_EQ(out.error, name + " is not available in this host");
@@ -138,8 +138,8 @@ TEST_F(BridgeTest, WindowOperationsReachTheWindowInArrivalOrder) {
     call("window.start_dragging");
     call("window.toggle_maximize");
     call("window.set_fullscreen", {{"on", false}});
-    EXPECT_EQ(host_.calls, (std::vector<std::string>{"fullscreen:on", "decorations:off", "drag", "maximize",
-                                                     "fullscreen:off"}));
+    EXPECT_EQ(host_.calls,
+              (std::vector<std::string>{"fullscreen:on", "decorations:off", "drag", "maximize", "fullscreen:off"}));
 }
 
 TEST_F(BridgeTest, AnswersCarryTheHostsValues) {

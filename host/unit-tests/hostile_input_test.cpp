@@ -44,7 +44,16 @@ public:
     std::string shell_version() override { return "\xff"; }
     std::optional<std::string> well_known_directory(std::string_view) override { return kBadUtf8; }
 
-    static Monitor monitor() { return {"\xe9\xe9" "cran", {}, {}, {}, {}, 1}; }
+    static Monitor monitor() {
+        return {
+            "\xe9\xe9"
+            "cran",
+            {},
+            {},
+            {},
+            {},
+            1};
+    }
     std::string emitted;
 };
 
@@ -58,13 +67,18 @@ TEST(HostileCalls, EveryOperationSettlesWithTextWhateverTheArgumentsAndHostStrin
     Latin1Host host;
     Bridge bridge(config, kKey, host);
     const std::string argument_texts[] = {
-        "",                                                 // missing
-        "{}", "null", "[]", "42", "\"text\"",               // wrong shapes
+        "",  // missing
+        "{}",
+        "null",
+        "[]",
+        "42",
+        "\"text\"",                                                                                    // wrong shapes
         R"({"on":"yes","x":"1","y":null,"path":7,"paths":"a","directory":[],"event":{},"target":1})",  // wrong types
         R"({"on":true,"x":1,"y":2,"path":"/a","paths":["a"],"directory":"home","event":"e","target":"main","extra":[1,2,3]})",
-        "{\"path\":\"\xff\xfe\",\"paths\":[\"\xc3\"],\"event\":\"\xe9\",\"target\":\"main\",\"payload\":\"\xff\",\"directory\":\"home\"}",
+        "{\"path\":\"\xff\xfe\",\"paths\":[\"\xc3\"],\"event\":\"\xe9\",\"target\":\"main\",\"payload\":\"\xff\","
+        "\"directory\":\"home\"}",
         "{\"payload\":" + nested(kMaxCallArgumentDepth + 1) + "}",  // too deep (and too large: below)
-        "{\"on\":tru",                                      // cut off
+        "{\"on\":tru",                                              // cut off
     };
     for (const Operation& op : bridge_operations()) {
         for (const std::string& args : argument_texts) {
@@ -94,7 +108,8 @@ TEST(HostileCalls, LimitsAreNamedInTheRejection) {
         {"{\"a\":" + nested(64) + "}", "call arguments nested deeper than 64 levels"},
         {std::string(kMaxCallArgumentBytes + 1, ' '), "call arguments larger than 1048576 bytes"},
         {"{\"a\":", "call arguments are not valid JSON"},
-        {R"({"s":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\" ]]"})", nullptr},  // brackets in a string
+        {R"({"s":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\" ]]"})",
+         nullptr},  // brackets in a string
         {"{\"a\":" + nested(63) + "}", nullptr},
     };
     for (const Case& c : cases) {
@@ -117,8 +132,11 @@ TEST(HostileCalls, RepliesReplaceBytesThatAreNotUtf8) {
     Config config = build_config(store);
     Latin1Host host;
     Bridge bridge(config, kKey, host);
-    json msg = {{"key", kKey}, {"cmd", "path.resolve_directory"}, {"args", R"({"directory":"home"})"},
-                {"origin", "quillmor://app"}, {"top", true}};
+    json msg = {{"key", kKey},
+                {"cmd", "path.resolve_directory"},
+                {"args", R"({"directory":"home"})"},
+                {"origin", "quillmor://app"},
+                {"top", true}};
     const json reply = json::parse(bridge.handle(msg.dump(), "main").reply_json());
     EXPECT_EQ(reply.at("value"), "/home/caf\xef\xbf\xbd/\xef\xbf\xbd\xef\xbf\xbd");
     EXPECT_EQ(bridge_world_call("drop", {1, json::array({"\xff"})}),
@@ -135,7 +153,8 @@ TEST(HostileCalls, FramesOfOtherOriginsWithoutTheKeyAreRefusedNotDropped) {
     EXPECT_EQ(other.kind, CallOutcome::Kind::Rejected);
     EXPECT_EQ(other.error, "Command app.name not allowed by ACL");
     // From the app origin a call without the key is as good as one with a wrong key.
-    EXPECT_EQ(handle({{"cmd", "app.name"}, {"origin", "quillmor://app"}, {"top", true}}).kind, CallOutcome::Kind::Dropped);
+    EXPECT_EQ(handle({{"cmd", "app.name"}, {"origin", "quillmor://app"}, {"top", true}}).kind,
+              CallOutcome::Kind::Dropped);
 }
 
 TEST(DownloadNames, LastSegmentShortenedTo255BytesKeepingTheExtension) {
