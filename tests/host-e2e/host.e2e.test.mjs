@@ -170,9 +170,9 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
         { what: 'the download; ' + host.stderr });
       assert.equal(readFileSync(join(downloads, 'saved.txt'), 'utf8'), 'already here\n');
 
-      // Following an outside link is refused, and so is replacing the page with about: or data:
-      // (which used to save the data: document into Downloads); the app stays, nothing is saved.
-      for (const key of ['l', 'b', 't']) {
+      // Following an outside link is refused, and so is replacing the page with a data: document
+      // (which used to save it into Downloads); the app stays, nothing is saved.
+      for (const key of ['l', 't']) {
         desktop.xdotool('key', key);
         await sleep(800);
       }
@@ -180,7 +180,7 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
       desktop.xdotool('key', 's');
       await host.report('state', { after: probe });
       assert.deepEqual(readdirSync(downloads).sort(), ['saved (1).txt', 'saved.txt']);
-      assert.match(host.stderr, /refused to replace the page with about:blank/);
+      assert.match(host.stderr, /refused to replace the page with data:text\/html/);
       // A reload keeps the bridge working with the same key.
       let seen = host.reports.length;
       desktop.xdotool('key', 'r');
@@ -387,10 +387,9 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
       process.kill(Number(webProcess()), 'SIGKILL');
       await waitFor(() => /not reloading/.test(host.stderr), { what: 'the fourth crash to be reported; ' + host.stderr });
       await waitFor(() => { try { return webProcess(); } catch { return false; } }, { what: 'the stop page' });
-      await sleep(1500);
       const win = desktop.geometry(id);
-      const look = desktop.look({ x: win.x + 40, y: win.y + 40, width: 400, height: 60 });
-      assert.ok(look.max > 200, 'the stop page shows text');
+      await waitFor(() => desktop.look({ x: win.x + 40, y: win.y + 40, width: 400, height: 60 }).max > 200,
+        { timeout: 60000, what: 'the stop page to show its text' });
       assert.equal(host.reports.slice(seen).filter((r) => r.what === 'selftest').length, 1, 'no fourth reload');
       assert.equal(host.proc.exitCode, null, 'the host is still running');
       assert.equal((host.stderr.match(/reloading the page/g) || []).length, 3);

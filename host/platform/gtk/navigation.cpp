@@ -93,7 +93,10 @@ gboolean Navigation::decide_navigation(WebKitPolicyDecision* decision) {
     }
     if (is_local_document(uri)) {
         // Allowed for frames; a top document that goes there is stopped in on_load_changed.
-        if (webkit_navigation_action_is_user_gesture(action) && !has_prefix(uri, "about:")) clicked_.insert(uri);
+        const bool clicked =
+            webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+            webkit_navigation_action_is_user_gesture(action);
+        if (clicked && !has_prefix(uri, "about:")) clicked_.insert(uri);
         webkit_policy_decision_use(decision);
         return TRUE;
     }
