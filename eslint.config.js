@@ -11,6 +11,12 @@ const PAGE_LIBRARIES = {
   inkjs: 'readonly',
 };
 
+// `api?.fn?.()` turns a renamed or missing function into a silent no-op.
+const OPTIONAL_CALL = {
+  selector: 'CallExpression[optional=true] > MemberExpression.callee[optional=true]',
+  message: 'call the method; a missing one should fail loudly',
+};
+
 export default [
   {
     // host/bridge holds script templates with placeholders the host fills in; they are not
@@ -39,10 +45,17 @@ export default [
         { object: 'globalThis', property: 'QUILL', message: 'take what you need as a dependency from main.js' },
         { object: 'self', property: 'QUILL', message: 'take what you need as a dependency from main.js' }],
       'no-restricted-globals': ['error', { name: 'QUILL', message: 'take what you need as a dependency from main.js' }],
-      // `api?.fn?.()` turns a renamed or missing function into a silent no-op.
-      'no-restricted-syntax': ['error', {
-        selector: "CallExpression[optional=true] > MemberExpression.callee[optional=true]",
-        message: 'call the method; a missing one should fail loudly',
+      'no-restricted-syntax': ['error', OPTIONAL_CALL],
+    },
+  },
+  {
+    // Everything audible passes the sound engine: no module makes media or audio contexts of its own.
+    files: ['page/**/*.js'],
+    ignores: ['page/main.js', 'page/sound/**'],
+    rules: {
+      'no-restricted-syntax': ['error', OPTIONAL_CALL, {
+        selector: 'NewExpression[callee.name=/^(Audio|AudioContext|webkitAudioContext|OfflineAudioContext)$/]',
+        message: 'play sound through the sound engine (page/sound/), which main.js hands out',
       }],
     },
   },
