@@ -7,10 +7,25 @@ inline constexpr const char* kPageProbe = R"JS(
 (() => {
   const report = (what, data) => console.log('QTEST ' + JSON.stringify({ what, ...data }));
   const $ = (id) => document.getElementById(id);
+  // The product of the CSS zooms from the root down to el.
+  const zoomOf = (el) => {
+    let z = 1;
+    for (let n = el; n && n.nodeType === 1; n = n.parentElement) z *= parseFloat(getComputedStyle(n).zoom) || 1;
+    return z;
+  };
+  // A point of the view that hits el. Engines differ on whether an element's box under a CSS
+  // zoom is given zoomed or not, so both readings are tried against a hit test.
   const centre = (el) => {
     if (!el) return null;
     const r = el.getBoundingClientRect();
-    return r.width && r.height ? { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2), left: Math.round(r.x), width: Math.round(r.width) } : null;
+    if (!r.width || !r.height) return null;
+    for (const k of [1, zoomOf(el)]) {
+      const x = Math.round((r.x + r.width / 2) * k);
+      const y = Math.round((r.y + r.height / 2) * k);
+      const hit = document.elementFromPoint(x, y);
+      if (hit && (hit === el || el.contains(hit) || hit.contains(el))) return { x, y };
+    }
+    return null;
   };
   const shown = (el) => !!el && !el.classList.contains('hidden') && getComputedStyle(el).display !== 'none';
   function state() {
@@ -43,6 +58,7 @@ inline constexpr const char* kPageProbe = R"JS(
     const text = JSON.stringify(now);
     if (text !== last) { last = text; report('state', now); }
   };
-  window.addEventListener('load', () => setInterval(tick, 150));
+  // Not 'load': the web font's stylesheet may hold that back for as long as the network takes.
+  document.addEventListener('DOMContentLoaded', () => setInterval(tick, 150));
 })();
 )JS";
