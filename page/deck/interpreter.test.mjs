@@ -55,7 +55,7 @@ test('help lists every visible command, and what is usable at the gate', async (
   await gate.interp.run('HELP');
   const gateText = gate.deck.lines.map(([, t]) => t).join('\n');
   assert.match(gateText, /run quill/);
-  assert.doesNotMatch(gateText, /story/);
+  assert.doesNotMatch(gateText, /^\s*story\b/m, 'a command not yet usable is not listed (history is)');
 });
 
 test('clear empties the output', async () => {

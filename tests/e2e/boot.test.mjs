@@ -128,12 +128,14 @@ test('the start command plays the boot once and hands over the console', async (
   assert.ok(Math.abs(end.trace.plays[0].volume - 0.75 ** (5 / 3)) < 1e-6, `at the boot level (${end.trace.plays[0].volume})`);
 
   // The console is live: a second start command does not boot again.
+  const linesBefore = await page.evaluate(() => document.querySelectorAll('#sysOut > *').length);
   await submit(page, 'run quill');
-  const after = await page.evaluate(() => ({
-    last: document.querySelector('#sysOut > :last-child').textContent,
+  // The story's opening lines may still be arriving: the reply is the first line after the echo.
+  const after = await page.evaluate((n) => ({
+    last: [...document.querySelectorAll('#sysOut > *')].slice(n).find((e) => !e.classList.contains('sys-echo'))?.textContent,
     bootLines: document.querySelectorAll('#sysOut .sys-boot').length,
     bootHidden: document.getElementById('bootLayer').classList.contains('hidden'),
-  }));
+  }), linesBefore);
   assert.deepEqual(after, { last: 'quill: already running', bootLines: end.bootLines, bootHidden: true });
   assert.deepEqual(page.errors, []);
 });

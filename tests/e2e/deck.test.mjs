@@ -211,9 +211,16 @@ test('a code block copies exactly its text and says so', async () => {
   const page = await openPage(browser, { permissions: ['clipboard-read', 'clipboard-write'] });
   const text = 'curl -s  "qfs://yb-8420/ärk?id=7&x=<1>"  | ovsh';
   await page.evaluate((t) => { QUILL.deck.codeBlock(t); }, text);
+  // The feedback shows for a moment only: record it as it is set, so a slow frame cannot hide it.
+  await page.evaluate(() => {
+    const el = document.querySelector('.sys-code-block');
+    window.feedbackSeen = [];
+    new MutationObserver(() => { if (el.dataset.feedback) window.feedbackSeen.push(el.dataset.feedback); })
+      .observe(el, { attributes: true, attributeFilter: ['data-feedback'] });
+  });
   await page.click('.sys-code-block');
-  const feedback = await page.waitForFunction(() => document.querySelector('.sys-code-block').dataset.feedback);
-  assert.equal(await feedback.jsonValue(), '⧉ COPIED');
+  await page.waitForFunction(() => window.feedbackSeen.length > 0, null, { polling: 50 });
+  assert.deepEqual(await page.evaluate(() => window.feedbackSeen), ['⧉ COPIED']);
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), text);
   assert.equal(await page.$eval('.sys-code-block', (e) => e.textContent), text, 'the feedback is not part of the text');
   assert.deepEqual(page.errors, []);

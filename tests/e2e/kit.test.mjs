@@ -49,11 +49,11 @@ test('an unrevealed box is invisible yet holds its place; revealing moves nothin
   const after = await Promise.all(['#b1', '#b2', '#b3', '#b4'].map(rect));
   // The reveal only lifts each box out of its 6px offset; the layout itself stays put.
   before.forEach((b, i) => { assert.equal(after[i].x, b.x); assert.equal(after[i].w, b.w); assert.ok(Math.abs(b.y - after[i].y - 6 * ZOOM) < 0.1); });
-  assert.deepEqual(await page.$$eval('.box', (els) => els.map((e) => getComputedStyle(e).opacity)), ['1', '1', '1', '1']);
+  assert.deepEqual(await page.$$eval('.modpage[data-mod="red3o"] .box', (els) => els.map((e) => getComputedStyle(e).opacity)), ['1', '1', '1', '1']);
 });
 
-test('every module-page select gets a custom control and stays the value holder', async () => {
-  const state = await page.evaluate(() => Array.from(document.querySelectorAll('.modpage select')).map((s) => ({
+test('every select on the fixture page gets a custom control and stays the value holder', async () => {
+  const state = await page.evaluate(() => Array.from(document.querySelectorAll('.modpage[data-mod="red3o"] select')).map((s) => ({
     native: s.classList.contains('qmsel-native'), shown: getComputedStyle(s).display !== 'none',
     text: s.nextElementSibling.querySelector('.qmsel-val').textContent,
     options: s.nextElementSibling.querySelectorAll('.qmsel-opt').length,
