@@ -22,7 +22,12 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
   let lastImage = null;
   const imageAcks = new Map(); // id → resolve
 
-  if (startWorker) {
+  // The worker starts with the first job, not with the page: a console that never opens VAZAZ
+  // pays nothing for it.
+  let workerTried = false;
+  function ensureWorker() {
+    if (workerTried || !startWorker) return;
+    workerTried = true;
     try {
       worker = startWorker();
       worker.onmessage = (e) => answer(e.data);
@@ -45,6 +50,7 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
   }
 
   function post(msg, transfer = []) {
+    ensureWorker();
     if (worker) {
       worker.postMessage(msg, transfer);
       return;
@@ -95,6 +101,7 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
       const msg = imageMessage(image, serial, id);
       lastImage = { image, serial };
       const acked = new Promise((resolve) => imageAcks.set(id, resolve));
+      ensureWorker();
       post(msg, worker ? [msg.buffer] : []);
       return acked;
     },

@@ -192,7 +192,7 @@ test('TARGET: waits for VAZAZ\'s image, then rebuilds as solid, wireframe and po
   assert.deepEqual(styles.solid.slice(0, 2), [true, 'MeshPhongMaterial']);
   assert.deepEqual(styles.wire.slice(0, 2), [true, 'LineBasicMaterial']);
   assert.deepEqual(styles.points.slice(0, 2), [true, 'PointsMaterial']);
-  assert.equal(styles.solid[2], 'TARGET 72×36 — 2,592 RETURNS');
+  assert.equal(styles.solid[2], 'IMAGE — 72×36 GRID · 2,592 RETURNS', 'the status names the image (unnamed here)');
   await page.close();
 });
 
