@@ -5,7 +5,7 @@
 // refuses or does not answer.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, hideGate, PAGE_URL } from './lib/browser.mjs';
+import { launchBrowser, openPage, hideGate, pageReady, PAGE_URL } from './lib/browser.mjs';
 
 const LEVELS_KEY = 'quillmor.levels.v1';
 const SLIDERS = { ambience: 'volAmb', boot: 'volBoot', click: 'volClick', keypress: 'volKey' };
@@ -21,6 +21,7 @@ async function openSettings({ init, initArg } = {}) {
   page.setDefaultTimeout(60000);
   if (init) await page.addInitScript(init, initArg);
   await page.goto(PAGE_URL);
+  await pageReady(page);
   await hideGate(page);
   await page.evaluate(() => QUILL.sidebar.showModule('settings', { sequence: false }));
   await page.waitForFunction(() => [...document.querySelectorAll('.modpage[data-mod="settings"] .box:not(.hidden)')]
@@ -137,6 +138,7 @@ describe('settings page', () => {
       assert.ok(Math.abs(gains[ch] - (level / 100) ** (5 / 3)) < 0.01, `${ch} gain ${gains[ch]}`);
     }
     await page.reload();
+    await pageReady(page);
     assert.deepEqual(await levelsShown(page), expectShown({ ambience: 38, boot: 75, click: 75, keypress: 75 }));
   });
 
@@ -150,6 +152,7 @@ describe('settings page', () => {
     const set = { ambience: 0, boot: 100, click: 7, keypress: 75 };
     assert.deepEqual(await levelsShown(page), expectShown(set));
     await page.reload();
+    await pageReady(page);
     assert.deepEqual(await levelsShown(page), expectShown(set));
     assert.equal(await page.evaluate(() => QUILL.sound.bootVolume()), 1, 'the boot plays at the stored level');
     assert.deepEqual(page.errors, []);

@@ -3,7 +3,7 @@
 // and a page that works on without sound when the context cannot start.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, hideGate, PAGE_URL } from './lib/browser.mjs';
+import { launchBrowser, openPage, hideGate, PAGE_URL, pageReady } from './lib/browser.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -14,6 +14,7 @@ async function open(init) {
   page.setDefaultTimeout(60000);
   if (init) await page.addInitScript(init);
   await page.goto(PAGE_URL);
+  await pageReady(page);
   return page;
 }
 

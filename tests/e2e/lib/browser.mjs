@@ -39,11 +39,14 @@ export async function openPage(browser, { width = 1600, height = 900, url = PAGE
   // The page finishes setting up after its first frame; its diagnostics handle marks the end.
   // The glass is held at its full level: a slow test machine would otherwise step it down
   // part way through a test (tests of the stepping set the level themselves).
-  if (url === PAGE_URL) {
-    await page.waitForFunction(() => window.QUILL, null, { timeout: 120000 });
-    await page.evaluate(() => window.QUILL.glass.set(0, { hold: true }));
-  }
+  if (url === PAGE_URL) await pageReady(page);
   return page;
+}
+
+/** Waits until the page has finished setting up (after a goto or reload of the built page). */
+export async function pageReady(page) {
+  await page.waitForFunction(() => window.QUILL, null, { timeout: 120000 });
+  await page.evaluate(() => window.QUILL.glass.set(0, { hold: true }));
 }
 
 /** Takes the gate off the CRT so tests can reach the module pages beneath it. */
