@@ -238,6 +238,7 @@ describe('settings page', () => {
     await page.waitForFunction(() => document.querySelectorAll('#sysOut .sys-choice:not(.sys-choice-done)').length === 2);
     // A new game starts the page afresh: the gate again, no saved progress, the levels kept.
     await Promise.all([page.waitForEvent('load'), page.click('#sysOut .sys-choice:not(.sys-choice-done) >> nth=0')]);
+    await pageReady(page);
     assert.equal(await page.evaluate(() => document.getElementById('gateLayer').classList.contains('hidden')), false);
     assert.equal(await page.evaluate(() => localStorage.getItem('quillmor.progress.v1.current')), null);
     await hideGate(page);
