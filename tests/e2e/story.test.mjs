@@ -4,7 +4,7 @@
 // trusted set aside; a failing storage write that keeps the last good save.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, PAGE_URL } from './lib/browser.mjs';
+import { launchBrowser, PAGE_URL, pageReady } from './lib/browser.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -22,6 +22,7 @@ async function open({ seed = null, context = null } = {}) {
   page.errors = [];
   page.on('pageerror', (err) => page.errors.push(err));
   await page.goto(PAGE_URL, { timeout: 180000 });
+  await pageReady(page);
   await fast(page);
   return page;
 }
@@ -179,6 +180,7 @@ test('a reload mid-story resumes at the same place with the same choices open', 
   await pick(page, 3);
   const before = await nextChoices(page);
   await page.reload();
+  await pageReady(page);
   await fast(page);
   // The gate and a short boot, then the story where it stopped.
   await cmd(page, 'run quill');
