@@ -176,13 +176,20 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
         desktop.xdotool('key', key);
         await sleep(800);
       }
+      // about:blank commits before anything can stop it: the app comes back in its place.
+      let seen = host.reports.length;
+      desktop.xdotool('key', 'b');
+      const back = await host.report('selftest', { after: seen, timeout: 60000 });
+      assert.equal(back.href, 'quillmor://app/index.html');
+      assert.match(host.stderr, /the page was replaced by about:blank; loading the app again/);
+      desktop.xdotool('windowactivate', '--sync', id);
       let probe = host.reports.length;
       desktop.xdotool('key', 's');
       await host.report('state', { after: probe });
       assert.deepEqual(readdirSync(downloads).sort(), ['saved (1).txt', 'saved.txt']);
       assert.match(host.stderr, /refused to replace the page with data:text\/html/);
       // A reload keeps the bridge working with the same key.
-      let seen = host.reports.length;
+      seen = host.reports.length;
       desktop.xdotool('key', 'r');
       const again = await host.report('selftest', { after: seen });
       assert.equal(again.href, 'quillmor://app/index.html');
@@ -334,7 +341,7 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
     assert.equal(bad.stderr, 'quillmor: unknown argument --fast (known: --gpu-compositing, --software-compositing)\n');
   });
 
-  it('answers every operation called with hostile arguments, from a folder and $HOME whose names are not UTF-8', { todo: 'one of its checks still fails; not yet looked into' }, async () => {
+  it('answers every operation called with hostile arguments, from a folder and $HOME whose names are not UTF-8', async () => {
     // Names as old archives leave them: Latin-1 bytes that are not UTF-8. Node cannot spell such
     // paths in a string, so a shell makes the folder, goes there and sets $HOME to it.
     const base = join(home.dir, 'latin1');
@@ -362,7 +369,8 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
       const faults = await host.report('faults', { after: seen, timeout: 240000 });
       assert.deepEqual(faults.unsettled, [], 'every call settles');
       assert.deepEqual(faults.noText, [], 'every rejection carries a text');
-      assert.ok(faults.calls > 1000);
+      assert.ok(faults.planned > 800, 'every operation with every kind of argument');
+      assert.equal(faults.calls, faults.planned, 'the whole sweep ran');
       assert.match(faults.texts.deep.error, /^call arguments (cannot be sent|nested deeper than 64 levels)/);
       assert.deepEqual(faults.texts.deeper70, { ok: false, error: 'call arguments nested deeper than 64 levels' });
       assert.deepEqual(faults.texts.huge, { ok: false, error: 'call arguments larger than 1048576 bytes' });

@@ -48,6 +48,7 @@ Navigation::Navigation(WebView& web) : web_(web) {
 }
 
 Navigation::~Navigation() {
+    if (reload_source_ != 0) g_source_remove(reload_source_);
     g_signal_handlers_disconnect_by_data(web_.view(), this);
     g_signal_handlers_disconnect_by_data(web_.context(), this);
 }
@@ -139,16 +140,33 @@ GtkWidget* Navigation::on_create(WebKitWebView*, WebKitNavigationAction* action,
 
 void Navigation::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     guarded("page load", [&] {
-        if (event != WEBKIT_LOAD_STARTED) return;
-        // The top document is the app's, or the stop page of a crashed page; about:, data: and
-        // blob: belong in frames only. Stopping before the new document commits keeps the page.
+        // The top document is the app's, or the stop page of a crashed page (also an app URL);
+        // about:, data: and blob: belong in frames only. The policy decision cannot tell a frame
+        // from the top document, so a foreign top document is caught here: stopped when it starts
+        // where the engine allows that, and replaced by the app if it commits anyway (about:blank
+        // commits at once). The page's saved state comes back with it; the console is never lost.
+        if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_COMMITTED) return;
+        auto* self = self_of(data);
         const char* raw = webkit_web_view_get_uri(view);
         const std::string uri = raw ? raw : "";
-        if (!self_of(data)->web_.is_app_url(uri) && is_local_document(uri)) {
+        if (self->web_.is_app_url(uri)) return;
+        if (event == WEBKIT_LOAD_STARTED) {
+            if (!is_local_document(uri)) return;
             report("refused to replace the page with " + uri.substr(0, 64));
             webkit_web_view_stop_loading(view);
+            return;
         }
+        report("the page was replaced by " + uri.substr(0, 64) + "; loading the app again");
+        // Not from inside the engine's own load notification: on the next turn of the loop.
+        if (self->reload_source_ == 0) self->reload_source_ = g_idle_add(on_reload_app, self);
     });
+}
+
+gboolean Navigation::on_reload_app(gpointer data) {
+    auto* self = self_of(data);
+    self->reload_source_ = 0;
+    guarded("loading the app again", [&] { self->web_.load_page(self->web_.setup().start_url); });
+    return G_SOURCE_REMOVE;
 }
 
 void Navigation::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {

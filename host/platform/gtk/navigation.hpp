@@ -27,6 +27,7 @@ private:
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer self);
+    static gboolean on_reload_app(gpointer self);
 
     gboolean decide_navigation(WebKitPolicyDecision* decision);
     gboolean decide_response(WebKitPolicyDecision* decision);
@@ -34,6 +35,7 @@ private:
     WebView& web_;
     // blob: and data: URLs the user navigated to by a click: the only ones that may be saved.
     std::set<std::string> clicked_;
+    guint reload_source_ = 0;  // a pending reload of the app after a foreign top document
 };
 
 }  // namespace quillmor::platform::gtk
