@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startDesktop } from '../../tests/host/lib/desktop.mjs';
+import { startDesktop, eachLine } from '../../tests/host-e2e/lib/desktop.mjs';
 import { launchBrowser } from '../../tests/e2e/lib/browser.mjs';
 import { nominalBootMs } from '../../page/boot/boot-script.js';
 import { loadScript } from '../../page/sidebar/load-script.js';
@@ -80,25 +80,18 @@ function webkitOpener(desktop, { compositing, effects }) {
     if (compositing === 'never') env.WEBKIT_DISABLE_DMABUF_RENDERER = '1';
     const startedAt = Date.now();
     const proc = spawn(VIEW, [PAGE_URL, probeFile, compositing], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-    let buffer = '';
     let queue = Promise.resolve();
     const session = {
       startedAt,
       async key(k) { execFileSync('xdotool', ['key', '--delay', '0', k], { env: desktop.env }); },
       async close() { proc.kill('SIGKILL'); await new Promise((r) => (proc.exitCode !== null ? r() : proc.on('exit', r))); },
     };
-    const onData = (chunk) => {
-      buffer += chunk;
-      let nl;
-      while ((nl = buffer.indexOf('\n')) >= 0) {
-        const line = buffer.slice(0, nl);
-        buffer = buffer.slice(nl + 1);
-        const at = line.indexOf('QBENCH {');
-        if (at >= 0) { const msg = JSON.parse(line.slice(at + 7)); queue = queue.then(() => onMessage(msg)); }
-      }
+    const onLine = (line) => {
+      const at = line.indexOf('QBENCH {');
+      if (at >= 0) { const msg = JSON.parse(line.slice(at + 7)); queue = queue.then(() => onMessage(msg)); }
     };
-    proc.stdout.on('data', onData);
-    proc.stderr.on('data', onData);
+    eachLine(proc.stdout, onLine);
+    eachLine(proc.stderr, onLine);
     resolve(session);
   });
 }

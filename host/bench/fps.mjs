@@ -4,7 +4,7 @@
 import { spawn } from 'node:child_process';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startDesktop, tempHome, waitFor } from '../../tests/host-e2e/lib/desktop.mjs';
+import { startDesktop, tempHome, waitFor, eachLine } from '../../tests/host-e2e/lib/desktop.mjs';
 
 const BUILD = process.env.BUILD_DIR || 'build';
 const BIN = join(BUILD, 'host', 'quillmor-bench');
@@ -15,21 +15,14 @@ function launch(desktop, home, args, extraEnv) {
   const t0 = Date.now();
   const proc = spawn(BIN, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const run = { proc, t0, gate: null, fps: [], line: '' };
-  let buffer = '';
-  const onData = (chunk) => {
-    buffer += chunk;
-    let nl;
-    while ((nl = buffer.indexOf('\n')) >= 0) {
-      const line = buffer.slice(0, nl);
-      buffer = buffer.slice(nl + 1);
-      let m;
-      if ((m = /QBENCH (?:gate-painted|painted-without-gate) (\d+)/.exec(line))) run.gate = Number(m[1]) - t0;
-      else if ((m = /QBENCH fps (\S+) (\d+) (\d+)/.exec(line))) run.fps.push({ fps: Number(m[1]), worst: Number(m[2]), at: Number(m[3]) });
-      else if (/quillmor: compositing/.test(line)) run.line = line;
-    }
+  const onLine = (line) => {
+    let m;
+    if ((m = /QBENCH (?:gate-painted|painted-without-gate) (\d+)/.exec(line))) run.gate = Number(m[1]) - t0;
+    else if ((m = /QBENCH fps (\S+) (\d+) (\d+)/.exec(line))) run.fps.push({ fps: Number(m[1]), worst: Number(m[2]), at: Number(m[3]) });
+    else if (/quillmor: compositing/.test(line)) run.line = line;
   };
-  proc.stdout.on('data', onData);
-  proc.stderr.on('data', onData);
+  eachLine(proc.stdout, onLine);
+  eachLine(proc.stderr, onLine);
   return run;
 }
 

@@ -80,6 +80,20 @@ export function tempHome() {
   return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
 }
 
+/** Calls `onLine` with each whole line a stream writes (a child's stdout or stderr). */
+export function eachLine(stream, onLine) {
+  let buffer = '';
+  stream.on('data', (chunk) => {
+    buffer += chunk;
+    let nl;
+    while ((nl = buffer.indexOf('\n')) >= 0) {
+      const line = buffer.slice(0, nl);
+      buffer = buffer.slice(nl + 1);
+      onLine(line);
+    }
+  });
+}
+
 // Starts the host and collects what the test page reports on its console ("QTEST {json}").
 export function launchHost(bin, desktop, home, extraEnv = {}, args = []) {
   const env = {
@@ -93,18 +107,11 @@ export function launchHost(bin, desktop, home, extraEnv = {}, args = []) {
   const proc = spawn(bin, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const reports = [];
   let stderr = '';
-  let buffer = '';
   // WebKit writes the page's console messages to standard error, beside the host's own lines.
-  proc.stderr.on('data', (chunk) => {
-    buffer += chunk;
-    let nl;
-    while ((nl = buffer.indexOf('\n')) >= 0) {
-      const line = buffer.slice(0, nl);
-      buffer = buffer.slice(nl + 1);
-      const at = line.indexOf('CONSOLE LOG QTEST ');
-      if (at >= 0) reports.push(JSON.parse(line.slice(at + 18)));
-      else stderr += line + '\n';
-    }
+  eachLine(proc.stderr, (line) => {
+    const at = line.indexOf('CONSOLE LOG QTEST ');
+    if (at >= 0) reports.push(JSON.parse(line.slice(at + 18)));
+    else stderr += line + '\n';
   });
   proc.stdout.resume();
   const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
