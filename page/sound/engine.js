@@ -134,12 +134,11 @@ export function createSound({
     }
   }
 
-  function playNewChapterMedia() {
-    // The element only has something to play where a file stands at its path.
-    const el = newChapterMedia();
-    if (!el || el.error || el.readyState < 2) return false;
+  /** Starts a media element from its beginning at the BOOT SEQUENCE level, never waiting on it. */
+  function playMediaOnce(el) {
     try {
       el.volume = levelToGain(level.boot);
+      if (level.boot === 0) return false;
       el.currentTime = 0;
       const playing = el.play();
       if (playing && typeof playing.catch === 'function') playing.catch(() => {});
@@ -147,6 +146,13 @@ export function createSound({
     } catch {
       return false;
     }
+  }
+
+  function playNewChapterMedia() {
+    // The element only has something to play where a file stands at its path.
+    const el = newChapterMedia();
+    if (!el || el.error || el.readyState < 2) return false;
+    return playMediaOnce(el);
   }
 
   const sound = {
@@ -208,16 +214,7 @@ export function createSound({
     playBootMedia(el) {
       if (!el) return false;
       bootMedia = el;
-      try {
-        el.volume = levelToGain(level.boot);
-        if (level.boot === 0) return false;
-        el.currentTime = 0;
-        const playing = el.play();
-        if (playing && typeof playing.catch === 'function') playing.catch(() => {});
-        return true;
-      } catch {
-        return false;
-      }
+      return playMediaOnce(el);
     },
 
     /** The ambience bed from now on (it fades in once the context runs and while its level is above 0). */

@@ -36,10 +36,24 @@ describe('settings in the desktop host', { skip: !existsSync(BIN) && `no test bu
     waitFor(() => host.reports.slice(after).reverse().find((r) => r.what === 'state' && check(r)), { what, timeout })
       .catch((error) => { throw new Error(`${error.message}; the page's last state: ${JSON.stringify(latest(host))}`); });
 
-  /** Clicks a page point (CSS pixels of the view, which the window places at its own origin). */
-  function clickAt(id, point) {
+  /**
+   * Clicks a page point (CSS pixels of the view, which the window places at its own origin) once
+   * the page has held still for a moment: the probe reports on every change, so a quiet second
+   * means the boxes have finished revealing and nothing is moving under the pointer.
+   * Returns how many reports had come before the click, so only later ones answer for it.
+   */
+  async function clickAt(host, id, pick) {
+    let count = -1;
+    let since = Date.now();
+    await waitFor(() => {
+      if (host.reports.length !== count) { count = host.reports.length; since = Date.now(); }
+      return Date.now() - since >= 1000;
+    }, { what: 'the page to hold still', timeout: 60000 });
+    const point = pick(latest(host));
     const g = desktop.geometry(id);
+    const before = host.reports.length;
     desktop.xdotool('mousemove', String(g.x + point.x), String(g.y + point.y), 'click', '1');
+    return before;
   }
 
   const isFullscreen = (id) => /_NET_WM_STATE_FULLSCREEN/.test(desktop.prop(id, '_NET_WM_STATE'));
@@ -56,7 +70,7 @@ describe('settings in the desktop host', { skip: !existsSync(BIN) && `no test bu
       desktop.xdotool('key', 'Return');
       await stateWhere(host, (s) => s.consoleReady && !s.booting && s.module === 'red3o', 'the boot to end', 240000);
 
-      clickAt(id, latest(host).at.settingsSwitch);
+      await clickAt(host, id, (s) => s.at.settingsSwitch);
       const settings = await stateWhere(host, (s) => s.module === 'settings' && !s.loading && s.at.volAmb
         && s.windowButton === 'SWITCH TO WINDOWED', 'the settings page, its button reading the fullscreen mode');
       assert.equal(settings.display, true, 'DISPLAY shows inside the host');
@@ -64,8 +78,7 @@ describe('settings in the desktop host', { skip: !existsSync(BIN) && `no test bu
       assert.equal(settings.strip, false, 'no strip in fullscreen');
       assert.deepEqual(settings.levels, ['38%', '75%', '75%', '75%']);
 
-      let seen = host.reports.length;
-      clickAt(id, latest(host).at.windowButton);
+      let seen = await clickAt(host, id, (s) => s.at.windowButton);
       const windowed = await stateWhere(host, (s) => s.windowButton === 'SWITCH TO FULLSCREEN' && s.windowButtonEnabled && s.strip,
         'windowed mode', 60000, seen);
       assert.match(windowed.windowStatus, /^windowed: \d+ × \d+ at -?\d+, -?\d+$/);
@@ -75,17 +88,15 @@ describe('settings in the desktop host', { skip: !existsSync(BIN) && `no test bu
       assert.match(desktop.prop(id, '_NET_FRAME_EXTENTS'), /= 0, 0, 0, 0/, 'no frame or title bar');
       assert.match(windowed.windowStatus, new RegExp(`^windowed: ${g.width} × ${g.height} at `), 'the status states the window size');
 
-      seen = host.reports.length;
-      clickAt(id, windowed.at.windowButton);
+      seen = await clickAt(host, id, (s) => s.at.windowButton);
       const back = await stateWhere(host, (s) => s.windowButton === 'SWITCH TO WINDOWED' && s.windowButtonEnabled && !s.strip
         && s.windowStatus === 'fullscreen', 'fullscreen again', 60000, seen);
       assert.equal(back.windowStatus, 'fullscreen');
       await waitFor(() => isFullscreen(id) && desktop.geometry(id).width === SCREEN.width, { what: 'fullscreen again' });
 
       // Two sliders moved by the pointer (a press on a track sets the level under it).
-      seen = host.reports.length;
-      clickAt(id, latest(host).at.volAmb);
-      clickAt(id, latest(host).at.volKey);
+      seen = await clickAt(host, id, (s) => s.at.volAmb);
+      await clickAt(host, id, (s) => s.at.volKey);
       const moved = await stateWhere(host, (s) => s.levels[0] !== '38%' && s.levels[3] !== '75%', 'the levels to move', 60000, seen);
       await sleep(500);
       chosen = latest(host).levels;
