@@ -42,6 +42,22 @@ inline constexpr const char* kPageProbe = R"JS(
       windowButtonEnabled: !$('settingsWindowModeBtn').disabled,
       windowStatus: $('settingsWindowStatus').textContent,
       strip: shown($('winDragHandle')),
+      story: (() => {
+        // The saved progress as the page wrote it, and what the deck shows of the story.
+        let saved = null;
+        try {
+          const slot = localStorage.getItem('quillmor.progress.v1.current');
+          const r = slot && JSON.parse(localStorage.getItem('quillmor.progress.v1.' + slot));
+          if (r) saved = { chapter: r.chapter, stage: r.stage, savedAt: r.savedAt, knot: (/"previousContentObject":"([^".]+)/.exec(r.ink) || [])[1] || null };
+        } catch (error) { saved = { error: String(error) }; }
+        const out = $('sysOut');
+        return {
+          saved,
+          choices: [...out.querySelectorAll('.sys-choice:not(.sys-choice-done)')].map((el) => el.textContent),
+          resumed: out.textContent.includes('resuming SCENE 01'),
+          last: [...out.children].slice(-3).map((el) => el.textContent),
+        };
+      })(),
       view: { width: innerWidth, height: innerHeight },
       at: {
         settingsSwitch: centre(document.querySelector('.tabswitch[data-mod="settings"]')),
