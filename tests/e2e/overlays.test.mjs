@@ -94,12 +94,22 @@ test('the gate covers the CRT at load; a click leaves it, the typed start comman
   }));
   assert.deepEqual(afterClick, { gate: true, boot: false, deckFocused: true });
 
-  await page.evaluate(() => { if (window.QUILL.boot) window.QUILL.boot.timeScale = 0.02; });
+  // A sped-up boot may be over before a check could look: its start is recorded as it happens.
+  await page.evaluate(() => {
+    window.QUILL.boot.timeScale = 0.02;
+    window.__bootSeen = false;
+    const seen = () => {
+      if (!document.getElementById('bootLayer').classList.contains('hidden')
+        || document.getElementById('divura').classList.contains('booting')) window.__bootSeen = true;
+    };
+    const watch = new MutationObserver(seen);
+    for (const id of ['bootLayer', 'divura']) watch.observe(document.getElementById(id), { attributes: true, attributeFilter: ['class'] });
+  });
   await page.keyboard.type('run quill');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.getElementById('gateLayer').classList.contains('hidden'), null, { timeout: 8000 });
-  assert.equal(await page.evaluate(() => !document.getElementById('bootLayer').classList.contains('hidden')
-    || document.getElementById('divura').classList.contains('booting')), true, 'the boot has started');
+  await page.waitForFunction(() => window.__bootSeen, null, { timeout: 8000 }).catch(() => {});
+  assert.equal(await page.evaluate(() => window.__bootSeen), true, 'the boot has started');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
