@@ -6,7 +6,7 @@
 // beside the same page with its effects removed (the practical limit) and, in WebKit, beside
 // WebKit's default compositing.
 //
-//   node bench/fps/run.mjs            RUNS=n (3), ONLY=webkit|chromium, COLS=name,…, SECONDS=n (5)
+//   node bench/fps/run.mjs            RUNS=n (3), ONLY=webkit|chromium, COLS=name,…, SECONDS=n (5), CSS=extra style
 import { spawn, execFileSync } from 'node:child_process';
 import { readFileSync, existsSync } from 'node:fs';
 import os from 'node:os';
@@ -26,6 +26,8 @@ const PROBE = readFileSync(path.join(ROOT, 'bench/fps/probe.js'), 'utf8');
 const RUNS = Number(process.env.RUNS || 3);
 const SECONDS = Number(process.env.SECONDS || 5);
 const KEYS = 20;
+// CSS=… adds a style sheet to every column (to try a change to the look before making it).
+const EXTRA_CSS = process.env.CSS || '';
 const NOMINAL = { boot: nominalBootMs(), switch: loadScript('impro').total };
 
 const median = (xs) => { const s = xs.filter(Number.isFinite).sort((a, b) => a - b); return s.length ? s[Math.floor(s.length / 2)] : NaN; };
@@ -72,7 +74,7 @@ async function pass(open) {
 
 function webkitOpener(desktop, { compositing, effects }) {
   return (onMessage) => new Promise((resolve) => {
-    const probe = `window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS })};\n${PROBE}`;
+    const probe = `window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS, css: EXTRA_CSS })};\n${PROBE}`;
     const probeFile = path.join(os.tmpdir(), `qbench-probe-${process.pid}.js`);
     execFileSync('bash', ['-c', 'cat > "$1"', '_', probeFile], { input: probe });
     const home = path.join(os.tmpdir(), `qbench-home-${process.pid}`);
@@ -101,7 +103,7 @@ function chromiumOpener(browser, { effects }) {
     const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
     await context.route(/^https?:\/\//, (route) => route.abort());
     const page = await context.newPage();
-    await page.addInitScript(`window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS })};\n${PROBE}`);
+    await page.addInitScript(`window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS, css: EXTRA_CSS })};\n${PROBE}`);
     let queue = Promise.resolve();
     const session = {
       startedAt: Date.now(),

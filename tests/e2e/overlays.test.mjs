@@ -2,7 +2,7 @@
 // the drag strip, which follows the desktop host's window mode.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, hideGate, PAGE_URL } from './lib/browser.mjs';
+import { launchBrowser, openPage, hideGate, pageReady, PAGE_URL } from './lib/browser.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -385,6 +385,7 @@ async function openInHost(options) {
   page.errors = [];
   page.on('pageerror', (err) => page.errors.push(err));
   await page.goto(PAGE_URL);
+  await pageReady(page);
   return { page, context };
 }
 

@@ -48,8 +48,11 @@ function watchLayer(page, id) {
   }, id);
 }
 
+// A sequence cannot end before the timer of its last step fires, and on a loaded machine that
+// one timer may be a whole frame late: one worst frame is allowed on top of the 5 %. A sequence
+// timed pause by pause is late at every step, far beyond that.
 function assertNominal(what, ms, nominal, worstFrame) {
-  assert.ok(Math.abs(ms - nominal) <= nominal * SLACK,
+  assert.ok(ms >= nominal * (1 - SLACK) && ms - nominal <= nominal * SLACK + worstFrame,
     `${what}: ${Math.round(ms)} ms against a nominal ${nominal} ms (worst frame ${Math.round(worstFrame)} ms)`);
 }
 
@@ -58,6 +61,7 @@ test('typing out a long line at six times CPU throttling keeps its length', { ti
   const text = 'a line long enough that a late timer after every letter would add up: '.repeat(2).trim();
   const nominal = typingSchedule(text, CHAR_DELAY_MS).total;
   const ms = await page.evaluate(async (line) => {
+    window.worstFrame = 0;
     const t0 = performance.now();
     await window.QUILL.deck.typeLine(line, 'sys-dim', { charDelay: 24 });
     return performance.now() - t0;
@@ -69,6 +73,7 @@ test('typing out a long line at six times CPU throttling keeps its length', { ti
 test('the boot and a module switch at six times CPU throttling keep their length', { timeout: 600000 }, async () => {
   const page = await throttledPage();
   await watchLayer(page, 'bootLayer');
+  await page.evaluate(() => { window.worstFrame = 0; });
   await page.keyboard.type('run quill');
   await page.keyboard.press('Enter');
   const [bootFrom, bootTo] = await page.evaluate(() => window.layerSpan);
@@ -78,12 +83,7 @@ test('the boot and a module switch at six times CPU throttling keep their length
   await watchLayer(page, 'loadLayer');
   await page.evaluate(() => { window.worstFrame = 0; document.querySelector('.tabswitch[data-mod="impro"]').click(); });
   const [switchFrom, switchTo] = await page.evaluate(() => window.layerSpan);
-  // The switch is short: the last step cannot show before the frame that draws it, so its
-  // length is allowed one frame beyond 5 %.
-  const worst = await page.evaluate(() => window.worstFrame);
-  const nominal = loadScript('impro').total;
-  assert.ok(Math.abs(switchTo - switchFrom - nominal) <= nominal * SLACK + worst,
-    `switch: ${Math.round(switchTo - switchFrom)} ms against ${nominal} ms (worst frame ${Math.round(worst)} ms)`);
+  assertNominal('switch', switchTo - switchFrom, loadScript('impro').total, await page.evaluate(() => window.worstFrame));
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
