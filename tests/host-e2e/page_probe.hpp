@@ -59,6 +59,11 @@ inline constexpr const char* kPageProbe = R"JS(
         };
       })(),
       view: { width: innerWidth, height: innerHeight },
+      vazaz: {
+        hasImage: $('vazazDrop').classList.contains('has-image'),
+        readout: $('dReadout').textContent,
+        at: { vazazSwitch: centre(document.querySelector('.tabswitch[data-mod="impro"]')), drop: centre($('vazazDrop')) },
+      },
       at: {
         settingsSwitch: centre(document.querySelector('.tabswitch[data-mod="settings"]')),
         volAmb: centre($('volAmb')),
