@@ -18,8 +18,9 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
   const busy = new Map();
   /** kind → { msg, resolve } waiting for `busy` of its kind to answer */
   const waiting = new Map();
-  /** the last image handed over, to hand again to a local runner taking over */
+  /** makes the message of the last image handed over, to hand it again to a local runner taking over */
   let lastImage = null;
+  let lastImageId = 0;
   const imageAcks = new Map(); // id → resolve
 
   // The worker starts with the first job, not with the page: a console that never opens VAZAZ
@@ -45,7 +46,8 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
     worker.onerror = null;
     worker.terminate();
     worker = null;
-    if (lastImage) post(imageMessage(lastImage.image, lastImage.serial, nextId++));
+    // Under the id it was sent with, so that a load waiting for it is answered.
+    if (lastImage) post(lastImage(lastImageId));
     for (const job of busy.values()) post(job.msg);
   }
 
@@ -65,9 +67,14 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
   }
 
   function answer(reply) {
-    if (reply.type === 'image') {
+    if (reply.type === 'image' || reply.type === 'bitmap') {
       const resolve = imageAcks.get(reply.id);
       imageAcks.delete(reply.id);
+      // The jobs hold the flattened bitmap's pixels now: that bitmap is what to send again.
+      if (reply.id === lastImageId && reply.bitmap && !reply.error) {
+        const flat = reply.bitmap;
+        lastImage = (id) => ({ type: 'bitmap', id, serial: reply.serial, width: flat.width, height: flat.height, bitmap: flat });
+      }
       if (resolve) resolve(reply);
       return;
     }
@@ -99,10 +106,28 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
     setImage(image, serial) {
       const id = nextId++;
       const msg = imageMessage(image, serial, id);
-      lastImage = { image, serial };
+      lastImage = (again) => imageMessage(image, serial, again);
+      lastImageId = id;
       const acked = new Promise((resolve) => imageAcks.set(id, resolve));
       ensureWorker();
       post(msg, worker ? [msg.buffer] : []);
+      return acked;
+    },
+
+    /**
+     * Hands a decoded picture to the jobs, which flatten it onto black and read its pixels
+     * back (on the worker, off the page thread). The caller keeps `bitmap`.
+     * @param {ImageBitmap} bitmap the picture at width × height
+     * @returns {Promise<{bitmap?: ImageBitmap, error?: string}>} the flattened picture; an
+     *   error when the jobs cannot draw there (then hand over pixels with setImage)
+     */
+    setImageBitmap(bitmap, width, height, serial) {
+      const id = nextId++;
+      const msg = { type: 'bitmap', id, serial, width, height, bitmap };
+      lastImage = (again) => ({ ...msg, id: again });
+      lastImageId = id;
+      const acked = new Promise((resolve) => imageAcks.set(id, resolve));
+      post(msg);
       return acked;
     },
 

@@ -4,7 +4,7 @@
 import './vazaz.css';
 import workerSource from './worker.js?worker-source';
 import { createChannel } from './channel.js';
-import { decodeImageFile, LoadError } from './loader.js';
+import { decodeImageFile, flattenOnPage, LoadError } from './loader.js';
 import { expandBlocks } from './preprocess.js';
 import { rampChars, CELL_ASPECT } from './ascii-art.js';
 import { pixelAt, hexText, rgbText, captureColour, CAPTURED_CAP } from './geometry.js';
@@ -68,7 +68,7 @@ export function initVazaz(deps = {}) {
   const channel = createChannel({ startWorker: deps.startWorker || startWorker });
 
   let view = 'dither';
-  let image = null; // { serial, name, width, height, sourceWidth, sourceHeight, pixels, bitmap }
+  let image = null; // { serial, name, width, height, sourceWidth, sourceHeight, bitmap }
   let serial = 0;
   let loadSerial = 0;
   let ditherResult = null; // { serial, grid: {width, height, data}, block }
@@ -284,7 +284,7 @@ export function initVazaz(deps = {}) {
   function drawHexCanvas() {
     hexCanvas.width = image.width;
     hexCanvas.height = image.height;
-    hexCanvas.getContext('2d').drawImage(image.bitmap, 0, 0);
+    hexCanvas.getContext('2d', { willReadFrequently: true }).drawImage(image.bitmap, 0, 0);
   }
 
   function swatch(hex, { onClick }) {
@@ -342,9 +342,9 @@ export function initVazaz(deps = {}) {
     const rect = hexCanvas.getBoundingClientRect();
     const at = pixelAt(rect.width, rect.height, image.width, image.height, clientX - rect.left, clientY - rect.top);
     if (!at) return null;
-    const p = (at.y * image.width + at.x) * 4;
-    const d = image.pixels.data;
-    const hex = setSample(d[p], d[p + 1], d[p + 2]);
+    // The HEX canvas holds the flattened working image pixel for pixel.
+    const d = hexCanvas.getContext('2d', { willReadFrequently: true }).getImageData(at.x, at.y, 1, 1).data;
+    const hex = setSample(d[0], d[1], d[2]);
     readout('h', `SAMPLED ${hex} AT ${at.x},${at.y}`, 'ok');
     return { ...at, hex };
   }
@@ -415,13 +415,40 @@ export function initVazaz(deps = {}) {
       if (mine === loadSerial) loadFailed(name, err);
       return { ok: false, error: err instanceof LoadError ? err.message : 'CANNOT DECODE' };
     }
-    if (mine !== loadSerial) return { ok: false, error: 'SUPERSEDED' };
-    image = { serial: ++serial, name, ...decoded };
+    if (mine !== loadSerial) { release(decoded.source); return { ok: false, error: 'SUPERSEDED' }; }
+    const { source, ...size } = decoded;
+    const next = { serial: ++serial, name, ...size };
+    // Flattened and read back where the jobs run; on the page only where they cannot draw.
+    // Once the jobs hold this image it is shown, even if a newer load has started meanwhile:
+    // that one replaces it when it succeeds, and if it fails this is the image kept.
+    let bitmap = null;
+    let handed = false;
+    try {
+      const held = source instanceof HTMLCanvasElement ? { error: 'a canvas stays on the page' } : await channel.setImageBitmap(source, size.width, size.height, next.serial);
+      if (held.error) {
+        const flat = await flattenOnPage(source, size.width, size.height);
+        bitmap = flat.bitmap;
+        // A newer load may have handed over its image meanwhile: never send an older one after it.
+        if (mine === loadSerial) {
+          handed = true;
+          await channel.setImage(flat.pixels, next.serial);
+        }
+      } else {
+        handed = true;
+        bitmap = held.bitmap;
+      }
+    } catch (err) {
+      if (mine === loadSerial) loadFailed(name, err);
+      return { ok: false, error: err instanceof LoadError ? err.message : 'CANNOT DECODE' };
+    } finally {
+      release(source);
+    }
+    if (!handed) { release(bitmap); return { ok: false, error: 'SUPERSEDED' }; }
+    image = { ...next, bitmap };
     ditherResult = null;
     asciiResult = null;
     palette = [];
     renderPalette();
-    await channel.setImage(image.pixels, image.serial);
     zone.classList.add('has-image');
     for (const id of ['dExportBtn', 'aCopyBtn', 'aExportBtn', 'hexGenBtn']) $(id).disabled = false;
     drawHexCanvas();
@@ -431,6 +458,10 @@ export function initVazaz(deps = {}) {
     readout('h', `${name.toUpperCase()} ${image.width}×${image.height}${scaled} — CLICK TO SAMPLE`, 'ok');
     await Promise.all([recomputeDither(), recomputeAscii()]);
     return { ok: true, width: image.width, height: image.height };
+  }
+
+  function release(source) {
+    if (source && typeof source.close === 'function') source.close();
   }
 
   fileInput.addEventListener('change', () => {

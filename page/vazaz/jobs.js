@@ -1,10 +1,11 @@
 // The pixel work of VAZAZ behind one message interface, so the same code answers in the
 // worker and, where no worker can start, on the page. It keeps the working image, which is sent
 // once per load; each request then carries only its settings.
-import { preprocess } from './preprocess.js';
+import { preprocess, blockMeanSource } from './preprocess.js';
 import { applyStage } from '../stage/stage.js';
 import { asciiArt } from './ascii-art.js';
 import { extractPalette } from './extract.js';
+import { flatten } from './loader.js';
 
 /**
  * @returns {{handle(msg: object): {reply: object, transfer: Transferable[]}}}
@@ -12,15 +13,39 @@ import { extractPalette } from './extract.js';
 export function createJobs() {
   let image = null;
   let serial = 0;
+  // The image's block means for any BLOCK, built with the first pixelated job of each image: a
+  // recompute then reads the blocks only, however large the image.
+  let means = null;
 
   function run(msg) {
     switch (msg.type) {
       case 'image':
         image = { width: msg.width, height: msg.height, data: new Uint8ClampedArray(msg.buffer) };
         serial = msg.serial;
+        means = null;
         return { reply: { type: 'image', id: msg.id, serial } };
+      case 'bitmap': {
+        // The decoded picture, flattened and read back here rather than on the page; the
+        // flattened bitmap goes back for the views to draw.
+        if (typeof OffscreenCanvas !== 'function') {
+          return { reply: { type: 'image', id: msg.id, serial: msg.serial, error: 'no OffscreenCanvas' } };
+        }
+        const canvas = new OffscreenCanvas(msg.width, msg.height);
+        const ctx = canvas.getContext('2d', { willReadFrequently: true });
+        if (!ctx || typeof canvas.transferToImageBitmap !== 'function') {
+          return { reply: { type: 'image', id: msg.id, serial: msg.serial, error: 'no 2D OffscreenCanvas' } };
+        }
+        const pixels = flatten(ctx, msg.bitmap, msg.width, msg.height);
+        image = { width: msg.width, height: msg.height, data: pixels.data };
+        serial = msg.serial;
+        means = null;
+        const bitmap = canvas.transferToImageBitmap();
+        return { reply: { type: 'image', id: msg.id, serial, bitmap }, transfer: [bitmap] };
+      }
       case 'dither': {
-        const pre = preprocess(needImage(), msg.opts);
+        const img = needImage();
+        if (msg.opts.pixelate && !means) means = blockMeanSource(img);
+        const pre = preprocess(img, msg.opts, msg.opts.pixelate ? means : undefined);
         const out = applyStage(pre, msg.opts.stage);
         return {
           reply: { type: 'dither', id: msg.id, serial, width: out.width, height: out.height, block: pre.block, buffer: out.data.buffer },

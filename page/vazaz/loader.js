@@ -1,6 +1,8 @@
 // Turns a file into VAZAZ's working image: decoded off the page thread where the platform allows
 // (createImageBitmap), scaled once to the working size, flattened onto black (the console's
 // surface, so transparent parts read as black in every view), and read back as RGBA pixels.
+// The flattening and the read-back of a large image are the costly part: they run where the
+// jobs run (the worker) whenever the platform lets a worker draw.
 import { workingSize, WORKING_MAX_SIDE } from './geometry.js';
 
 export class LoadError extends Error {
@@ -21,10 +23,49 @@ function naturalSize(url) {
 const isSvg = (file) => file.type === 'image/svg+xml' || /\.svgz?$/i.test(file.name || '');
 
 /**
+ * Draws `source` over black onto a 2D context of width × height and reads the pixels back: the
+ * working image as every view sees it, transparent parts black (the console's surface).
+ * @returns {ImageData}
+ */
+export function flatten(ctx, source, width, height) {
+  ctx.fillStyle = '#000';
+  ctx.fillRect(0, 0, width, height);
+  ctx.imageSmoothingEnabled = true;
+  ctx.imageSmoothingQuality = 'high';
+  ctx.drawImage(source, 0, 0, width, height);
+  return ctx.getImageData(0, 0, width, height);
+}
+
+/**
+ * Flattens and reads back on the page: only where the jobs cannot (no OffscreenCanvas there).
+ * @returns {Promise<{bitmap: ImageBitmap|HTMLCanvasElement, pixels: ImageData}>}
+ */
+export async function flattenOnPage(source, width, height) {
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  let pixels;
+  try {
+    pixels = flatten(canvas.getContext('2d', { willReadFrequently: true }), source, width, height);
+  } catch {
+    throw new LoadError('CANNOT DECODE');
+  }
+  let bitmap = canvas;
+  if (typeof createImageBitmap === 'function') {
+    try { bitmap = await createImageBitmap(canvas); } catch { bitmap = canvas; }
+  }
+  return { bitmap, pixels };
+}
+
+/**
+ * Decodes a file at the working size, off the page thread where the platform allows
+ * (createImageBitmap). The result is not yet flattened: the jobs do that, and read the pixels
+ * back, on the worker.
  * @param {File|Blob} file
  * @param {{maxSide?: number}} [o]
- * @returns {Promise<{bitmap: ImageBitmap|HTMLCanvasElement, pixels: ImageData, width: number,
- *   height: number, sourceWidth: number, sourceHeight: number}>}
+ * @returns {Promise<{source: ImageBitmap|HTMLCanvasElement, width: number, height: number,
+ *   sourceWidth: number, sourceHeight: number}>} `source` is a canvas only where the platform
+ *   has no createImageBitmap
  * @throws {LoadError} "EMPTY FILE", "NOT AN IMAGE" or "CANNOT DECODE"
  */
 export async function decodeImageFile(file, { maxSide = WORKING_MAX_SIDE } = {}) {
@@ -46,38 +87,34 @@ export async function decodeImageFile(file, { maxSide = WORKING_MAX_SIDE } = {})
     const sourceWidth = natural.width || 1024;
     const sourceHeight = natural.height || (natural.width ? natural.width : 1024);
     const size = workingSize(sourceWidth, sourceHeight, maxSide);
+    const done = (source) => ({ source, width: size.width, height: size.height, sourceWidth, sourceHeight });
 
-    let source = null;
-    if (!isSvg(file) && typeof createImageBitmap === 'function') {
+    const bitmaps = typeof createImageBitmap === 'function';
+    if (bitmaps && !isSvg(file)) {
       try {
-        source = await createImageBitmap(file, { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'high' });
+        return done(await createImageBitmap(file, { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'high' }));
       } catch {
-        source = null; // the element below decodes what the bitmap path refuses
+        // the element below decodes what the bitmap path refuses
       }
     }
-    if (!source) source = natural.img;
-
+    // Drawn by the page (SVG, or what the bitmap path refused), then handed on as a bitmap.
     const canvas = document.createElement('canvas');
     canvas.width = size.width;
     canvas.height = size.height;
-    const ctx = canvas.getContext('2d', { willReadFrequently: true });
-    ctx.fillStyle = '#000';
-    ctx.fillRect(0, 0, size.width, size.height);
+    const ctx = canvas.getContext('2d');
     ctx.imageSmoothingEnabled = true;
     ctx.imageSmoothingQuality = 'high';
     try {
-      ctx.drawImage(source, 0, 0, size.width, size.height);
+      ctx.drawImage(natural.img, 0, 0, size.width, size.height);
     } catch {
       throw new LoadError('CANNOT DECODE');
     }
-    const pixels = ctx.getImageData(0, 0, size.width, size.height);
-    if (source !== natural.img && source.close) source.close();
-    // The flattened canvas is what the views draw from: one opaque bitmap at the working size.
-    let bitmap = canvas;
-    if (typeof createImageBitmap === 'function') {
-      try { bitmap = await createImageBitmap(canvas); } catch { bitmap = canvas; }
+    if (!bitmaps) return done(canvas);
+    try {
+      return done(await createImageBitmap(canvas));
+    } catch {
+      return done(canvas);
     }
-    return { bitmap, pixels, width: size.width, height: size.height, sourceWidth, sourceHeight };
   } finally {
     URL.revokeObjectURL(url);
   }

@@ -81,18 +81,80 @@ export function blockMeans(image, block) {
 }
 
 /**
+ * The block means of one image for any block size, each in time proportional to the number of
+ * blocks rather than of pixels: dragging BLOCK re-reads a summed-area table instead of the whole
+ * image. The table takes one pass over the image and 12 bytes per pixel (16 when some pixel is
+ * not opaque). Results are exactly those of blockMeans.
+ * @param {{width: number, height: number, data: Uint8ClampedArray|Uint8Array}} image
+ * @returns {(block: number) => {width: number, height: number, data: Uint8ClampedArray}}
+ */
+export function blockMeanSource(image) {
+  const { width, height, data } = image;
+  let opaque = true;
+  for (let i = 3; i < data.length; i += 4) if (data[i] !== 255) { opaque = false; break; }
+  const ch = opaque ? 3 : 4;
+  // Entry (x, y) holds the sums over the pixels above and left of it; row and column 0 are 0.
+  // Sums fit 32 bits for any working image: 255 × 1920 × 1920 < 2³².
+  const stride = (width + 1) * ch;
+  const table = new Uint32Array(stride * (height + 1));
+  const run = new Uint32Array(4);
+  for (let y = 0; y < height; y++) {
+    run.fill(0);
+    let p = y * width * 4;
+    let above = y * stride + ch;
+    let at = above + stride;
+    for (let x = 0; x < width; x++, p += 4, above += ch, at += ch) {
+      for (let c = 0; c < ch; c++) {
+        run[c] += data[p + c];
+        table[at + c] = table[above + c] + run[c];
+      }
+    }
+  }
+  return (block) => {
+    if (!Number.isInteger(block) || block < 1) throw new RangeError(`pixelate: block must be a whole number ≥ 1, got ${block}`);
+    if (block === 1) return { width, height, data: new Uint8ClampedArray(data) };
+    const bw = Math.ceil(width / block);
+    const bh = Math.ceil(height / block);
+    const out = new Uint8ClampedArray(bw * bh * 4);
+    for (let by = 0; by < bh; by++) {
+      const y0 = by * block;
+      const y1 = Math.min(height, y0 + block);
+      const top = y0 * stride;
+      const bottom = y1 * stride;
+      let q = by * bw * 4;
+      for (let bx = 0; bx < bw; bx++, q += 4) {
+        const x0 = bx * block;
+        const x1 = Math.min(width, x0 + block);
+        const n = (y1 - y0) * (x1 - x0);
+        const half = n >> 1;
+        const l = x0 * ch;
+        const r = x1 * ch;
+        for (let c = 0; c < ch; c++) {
+          const sum = table[bottom + r + c] - table[bottom + l + c] - table[top + r + c] + table[top + l + c];
+          out[q + c] = ((sum + half) / n) | 0;
+        }
+        if (ch === 3) out[q + 3] = 255;
+      }
+    }
+    return { width: bw, height: bh, data: out };
+  };
+}
+
+/**
  * PIXELATE then tone, as DITHER applies them before the stage.
  * @param {{width: number, height: number, data: Uint8ClampedArray|Uint8Array}} image the working image
  * @param {{pixelate: boolean, block: number, bright: number, contrast: number}} o
+ * @param {(block: number) => {width: number, height: number, data: Uint8ClampedArray}} [means]
+ *   the block means of `image` (a new grid each call, as blockMeanSource gives them)
  * @returns {{width: number, height: number, data: Uint8ClampedArray, block: number}}
  *   a new image; `block` is the side of the squares it stands for (1 when not pixelated)
  */
-export function preprocess(image, o) {
+export function preprocess(image, o, means = (b) => blockMeans(image, b)) {
   const block = o.pixelate ? o.block : 1;
   if (!Number.isInteger(block) || block < BLOCK_MIN || block > BLOCK_MAX) {
     throw new RangeError(`pixelate: BLOCK must be a whole number from ${BLOCK_MIN} to ${BLOCK_MAX}, got ${o.block}`);
   }
-  const grid = blockMeans(image, block);
+  const grid = means(block);
   if (o.bright !== 100 || o.contrast !== 100) {
     const t = toneTable(o.bright, o.contrast);
     const d = grid.data;

@@ -1,6 +1,6 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { blockMeans, toneTable, preprocess, expandBlocks } from './preprocess.js';
+import { blockMeans, blockMeanSource, toneTable, preprocess, expandBlocks } from './preprocess.js';
 
 function image(width, height, pixel) {
   const data = new Uint8ClampedArray(width * height * 4);
@@ -19,6 +19,27 @@ describe('PIXELATE', () => {
     assert.deepEqual(px(g, 2, 0), [40, 50, 255, 255]); // x 4 only
     assert.deepEqual(px(g, 1, 1), [25, 200, 0, 255]);  // y 2 only
     assert.deepEqual(px(g, 2, 1), [40, 200, 255, 255]); // the single corner pixel
+  });
+
+  test('the summed-area source gives exactly blockMeans for every block size, with or without transparency', () => {
+    // Odd sizes, so most block sizes leave partial blocks at the right and bottom; values chosen
+    // so that many means sit on a rounding edge.
+    let seed = 7;
+    const rand = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed & 255; };
+    const opaque = image(37, 23, () => [rand(), rand(), rand()]);
+    const seeThrough = { ...opaque, data: opaque.data.map((v, i) => (i % 4 === 3 ? rand() : v)) };
+    for (const img of [opaque, seeThrough]) {
+      const means = blockMeanSource(img);
+      for (const block of [1, 2, 3, 5, 6, 8, 24, 40]) {
+        const want = blockMeans(img, block);
+        const got = means(block);
+        assert.deepEqual([got.width, got.height], [want.width, want.height], `block ${block}`);
+        assert.deepEqual(got.data, want.data, `block ${block}`);
+      }
+      const a = means(6);
+      a.data[0] ^= 1;
+      assert.deepEqual(means(6).data, blockMeans(img, 6).data, 'each call hands out a grid of its own');
+    }
   });
 
   test('BLOCK 1 and PIXELATE off leave the pixels as they were', () => {

@@ -4,5 +4,7 @@ import { createJobs } from './jobs.js';
 const jobs = createJobs();
 self.onmessage = (e) => {
   const { reply, transfer } = jobs.handle(e.data);
+  // A bitmap sent here is this worker's own copy, done with once drawn.
+  if (e.data.bitmap && e.data.bitmap.close) e.data.bitmap.close();
   self.postMessage(reply, transfer);
 };
