@@ -24,7 +24,8 @@
     const a = performance.now();
     report({ what: 'window', scene: name });
     await sleep(seconds * 1000);
-    report({ what: 'frames', scene: name, ...frameFigures(a, performance.now()) });
+    const glass = Number(document.documentElement.getAttribute('data-glass') || 0);
+    report({ what: 'frames', scene: name, glass, ...frameFigures(a, performance.now()) });
   }
 
   // Echo: from the key press to the end of the rendering update that shows the character.

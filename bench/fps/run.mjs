@@ -42,7 +42,7 @@ async function pass(open) {
   const done = new Promise((r) => { finished = r; });
   const session = await open(async (msg) => {
     if (msg.what === 'gate-painted') figures.gatePainted = msg.at - session.startedAt;
-    if (msg.what === 'frames') figures[msg.scene] = { fps: msg.fps, worst: msg.worst };
+    if (msg.what === 'frames') figures[msg.scene] = { fps: msg.fps, worst: msg.worst, glass: msg.glass };
     if (msg.what === 'boot') figures.boot = { ms: msg.ms, fps: msg.fps, worst: msg.worst };
     if (msg.what === 'switch') figures.switch = { ms: msg.ms, fps: msg.fps, worst: msg.worst };
     if (msg.what === 'keys') {
@@ -131,6 +131,7 @@ function table(title, columns, results) {
     ['gate idle worst frame (ms)', (r) => r.gate?.worst],
     ['console + live view fps', (r) => r.console?.fps],
     ['console + live view worst (ms)', (r) => r.console?.worst],
+    ['glass level at the end of that window', (r) => r.console?.glass],
     ['module switch fps', (r) => r.switch?.fps],
     ['module switch worst frame (ms)', (r) => r.switch?.worst],
     [`module switch length (nominal ${NOMINAL.switch})`, (r) => r.switch?.ms],

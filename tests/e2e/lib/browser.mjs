@@ -33,6 +33,8 @@ export async function openPage(browser, { width = 1600, height = 900, url = PAGE
   // The page carries several MB of libraries and media; on a machine shared by many jobs its
   // first load can take well over the default 30 s.
   page.setDefaultNavigationTimeout(120000);
+  // Likewise a click waits for the page to take it: frames of seconds are possible there.
+  page.setDefaultTimeout(90000);
   page.errors = [];
   page.on('pageerror', (err) => page.errors.push(err));
   await page.goto(url);
