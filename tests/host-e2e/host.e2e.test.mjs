@@ -1,34 +1,19 @@
 // End-to-end tests of the real host binary in a real window under Xvfb + openbox. The test build
 // embeds tests/host-e2e/page through the same page store and reports on its console.
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { spawn } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startDesktop, launchHost, tempHome, waitFor, SCREEN } from './lib/desktop.mjs';
+import { desktopForTests, launchHost, tempHome, waitFor, SCREEN } from './lib/desktop.mjs';
 
 const BIN = process.env.QUILLMOR_E2E_BIN || 'build/quillmor-e2e';
 const DRAG_SOURCE = process.env.QUILLMOR_DRAG_SOURCE || 'build/host/drag_source';
 const BAD_CONFIG_BIN = process.env.QUILLMOR_BAD_CONFIG_BIN || 'build/host/quillmor-bad-config';
 
 describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }, () => {
-  let desktop;
-  let home;
-  before(async () => {
-    desktop = await startDesktop();
-    home = tempHome();
-  });
-  after(async () => {
-    await desktop?.stop();
-    home?.remove();
-  });
-
-  async function openHost() {
-    const host = launchHost(BIN, desktop, home.dir);
-    const id = await waitFor(() => desktop.findWindow('QUILLMOR'), { what: 'the window; ' + host.stderr });
-    return { host, id };
-  }
+  const { desktop, home, open: openHost } = desktopForTests(BIN);
 
   async function closeWithAltF4(host, id) {
     desktop.xdotool('windowactivate', '--sync', id);

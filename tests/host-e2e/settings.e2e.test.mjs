@@ -2,31 +2,16 @@
 // there, windowed mode takes the window out of fullscreen without a frame and shows the drag
 // strip, the way back to fullscreen works, and a level set in one run is on its slider after the
 // program has been closed and started again (the host keeps the web view's storage per user).
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startDesktop, tempHome, launchHost, waitFor, SCREEN } from './lib/desktop.mjs';
+import { desktopForTests, waitFor, SCREEN } from './lib/desktop.mjs';
 
 const BIN = process.env.QUILLMOR_PAGE_E2E_BIN || 'build/quillmor-page-e2e';
 
 describe('settings in the desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }, () => {
-  let desktop;
-  let home;
-  before(async () => {
-    desktop = await startDesktop();
-    home = tempHome();
-  });
-  after(async () => {
-    await desktop?.stop();
-    home?.remove();
-  });
-
-  async function open() {
-    const host = launchHost(BIN, desktop, home.dir);
-    const id = await waitFor(() => desktop.findWindow('QUILLMOR'), { what: 'the window; ' + host.stderr });
-    return { host, id };
-  }
+  const { desktop, open } = desktopForTests(BIN);
 
   /** The newest state report that satisfies `check`, waiting for one. */
   // Generous: the page is several megabytes, and a busy machine takes a while to parse it.

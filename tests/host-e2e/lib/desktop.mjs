@@ -4,6 +4,7 @@ import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { before, after } from 'node:test';
 
 export const SCREEN = { width: 1920, height: 1080 };
 
@@ -78,6 +79,30 @@ export async function startDesktop() {
 export function tempHome() {
   const dir = mkdtempSync(join(tmpdir(), 'quillmor-e2e-'));
   return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+/**
+ * One desktop and one temporary home for the tests of a file: started before them, removed after.
+ * `desktop` and `home` are filled in once the tests start; `open()` starts `bin` there and waits
+ * for its window.
+ */
+export function desktopForTests(bin) {
+  const desktop = {};
+  const home = {};
+  before(async () => {
+    Object.assign(desktop, await startDesktop());
+    Object.assign(home, tempHome());
+  });
+  after(async () => {
+    if (desktop.stop) await desktop.stop();
+    if (home.remove) home.remove();
+  });
+  async function open(extraEnv = {}, args = []) {
+    const host = launchHost(bin, desktop, home.dir, extraEnv, args);
+    const id = await waitFor(() => desktop.findWindow('QUILLMOR'), { what: 'the window; ' + host.stderr });
+    return { host, id };
+  }
+  return { desktop, home, open };
 }
 
 /** Calls `onLine` with each whole line a stream writes (a child's stdout or stderr). */
