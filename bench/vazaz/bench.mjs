@@ -1,9 +1,11 @@
 #!/usr/bin/env node
 // VAZAZ against Debian's tools on one 1920 × 1080 photograph-like JPEG (the stage benchmark's
 // test image, encoded by ImageMagick at quality 92):
-//   ASCII   — 220 columns, decode included on both sides: ours in Chromium (createImageBitmap,
-//             pixels read back, the art built) against `jp2a --width=220` as a process.
-//   EXTRACT — 16 colours: ours in Chromium (decode included) against ImageMagick
+//   ASCII   — 220 columns, decode included on both sides: ours in Chromium the way the page's
+//             worker does it (the picture's size from its header, the JPEG decoded at a reduced
+//             scale, the reduced copy, the art) against `jp2a --width=220` as a process. For
+//             comparison, the art from a full decode (createImageBitmap, pixels read back).
+//   EXTRACT — 16 colours: ours in Chromium (decode included, as for ASCII) against ImageMagick
 //             `-colors 16` (decode included, no dither) and against image-q (npm), the library
 //             ours was compared with; time, and the palettes' mean CIEDE2000 colour error over
 //             the image's pixels (each pixel to its nearest palette colour), as ratios.
@@ -13,6 +15,7 @@
 // Every time is the best of several runs: other work on the machine only ever makes a run slower.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { pathToFileURL } from 'node:url';
 import { cpus, loadavg } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -73,7 +76,8 @@ let imPalette = [];
 for (let i = 0; i < RUNS; i++) {
   const r = timeProcess(CONVERT, [jpegPath, '+dither', '-colors', '16', '-unique-colors', '-depth', '8', 'txt:-']);
   imTimes.push(r.elapsed);
-  imPalette = [...r.stdout.matchAll(/\((\d+),(\d+),(\d+)/g)].map((m) => [Number(m[1]), Number(m[2]), Number(m[3])]);
+  // One line per colour: "x,y: (r,g,b)  #RRGGBB  srgb(r,g,b)".
+  imPalette = [...r.stdout.matchAll(/^\d+,\d+: \((\d+),(\d+),(\d+)/gm)].map((m) => [Number(m[1]), Number(m[2]), Number(m[3])]);
 }
 
 // ---- our side, in Chromium --------------------------------------------------------------------
@@ -82,8 +86,9 @@ const modules = await build({
     contents: `
       import { asciiArt, rampChars } from './page/vazaz/ascii-art.js';
       import { extractPalette } from './page/vazaz/extract.js';
+      import { analysisImage, decodeReduced } from './page/vazaz/analysis.js';
       import { buildPaletteSync, utils } from 'image-q';
-      window.bench = { asciiArt, rampChars, extractPalette, buildPaletteSync, utils };`,
+      window.bench = { asciiArt, rampChars, extractPalette, analysisImage, decodeReduced, buildPaletteSync, utils };`,
     resolveDir: ROOT,
   },
   bundle: true, write: false, format: 'iife', target: 'es2020', logLevel: 'warning',
@@ -93,12 +98,29 @@ const context = await browser.newContext({ viewport: { width: 1600, height: 900 
 await context.route(/^https?:\/\//, (route) => route.abort());
 const page = await context.newPage();
 page.setDefaultTimeout(SLOW);
-await page.goto('about:blank');
+// A page of its own origin: the platform's image decoder is only offered to secure contexts.
+const blank = path.join(WORK, 'blank.html');
+writeFileSync(blank, '<!doctype html><title>bench-vazaz</title>');
+await page.goto(pathToFileURL(blank).href);
 await page.addScriptTag({ content: modules.outputFiles[0].text });
 await page.evaluate((b64) => { window.jpeg = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)); }, jpeg.toString('base64'));
 
 const ours = await page.evaluate(async (runs) => {
-  const { asciiArt, rampChars, extractPalette, buildPaletteSync, utils } = window.bench;
+  const { asciiArt, rampChars, extractPalette, analysisImage, decodeReduced, buildPaletteSync, utils } = window.bench;
+  const file = () => new Blob([window.jpeg], { type: 'image/jpeg' });
+  // The page's way: the size from the header (an image element), then the reduced decode.
+  const reduced = async () => {
+    const blob = file();
+    const url = URL.createObjectURL(blob);
+    const img = new Image();
+    img.src = url;
+    await new Promise((resolve, reject) => { img.onload = resolve; img.onerror = reject; });
+    URL.revokeObjectURL(url);
+    const own = { width: img.naturalWidth, height: img.naturalHeight };
+    const small = await decodeReduced(blob, own);
+    if (!small) throw new Error('no reduced decode in this browser');
+    return { small: analysisImage(small), own };
+  };
   const decode = async () => {
     const bitmap = await createImageBitmap(new Blob([window.jpeg], { type: 'image/jpeg' }));
     const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
@@ -107,21 +129,33 @@ const ours = await page.evaluate(async (runs) => {
     bitmap.close();
     return ctx.getImageData(0, 0, canvas.width, canvas.height);
   };
-  const out = { decode: [], ascii: [], asciiAll: [], extract: [], extractAll: [], imageq: [] };
-  let rows = 0, palette = [], iqPalette = [];
+  const out = { decode: [], ascii: [], asciiAll: [], extract: [], extractAll: [], imageq: [], fullAscii: [], fullExtract: [], reducedDecode: [] };
+  let rows = 0, palette = [], iqPalette = [], fullRows = 0, fullPalette = [];
+  for (let i = 0; i < runs; i++) {
+    let t = performance.now();
+    let r = await reduced();
+    const dt = performance.now() - t;
+    out.reducedDecode.push(dt);
+    rows = asciiArt(r.small, { cols: 220, ramp: rampChars('classic'), shape: r.own }).rows;
+    out.asciiAll.push(performance.now() - t);
+    out.ascii.push(out.asciiAll.at(-1) - dt);
+    t = performance.now();
+    r = await reduced();
+    palette = extractPalette(r.small, 16).map((c) => c.rgb);
+    out.extractAll.push(performance.now() - t);
+    out.extract.push(out.extractAll.at(-1) - dt);
+  }
   for (let i = 0; i < runs; i++) {
     let t = performance.now();
     const img = await decode();
     const decoded = performance.now() - t;
     out.decode.push(decoded);
     t = performance.now();
-    rows = asciiArt(img, { cols: 220, ramp: rampChars('classic') }).rows;
-    out.ascii.push(performance.now() - t);
-    out.asciiAll.push(decoded + out.ascii.at(-1));
+    fullRows = asciiArt(img, { cols: 220, ramp: rampChars('classic') }).rows;
+    out.fullAscii.push(decoded + performance.now() - t);
     t = performance.now();
-    palette = extractPalette(img, 16).map((c) => c.rgb);
-    out.extract.push(performance.now() - t);
-    out.extractAll.push(decoded + out.extract.at(-1));
+    fullPalette = extractPalette(img, 16).map((c) => c.rgb);
+    out.fullExtract.push(decoded + performance.now() - t);
   }
   // image-q is far slower: fewer runs.
   const img = await decode();
@@ -132,7 +166,7 @@ const ours = await page.evaluate(async (runs) => {
     out.imageq.push(out.decode[0] + performance.now() - t);
     iqPalette = p.getPointContainer().getPointArray().map((pt) => [pt.r, pt.g, pt.b]);
   }
-  return { ...out, rows, palette, iqPalette };
+  return { ...out, rows, palette, iqPalette, fullRows, fullPalette };
 }, RUNS);
 await context.close();
 
@@ -176,7 +210,7 @@ const dither = await app.evaluate(async (runs) => {
   await window.QUILL.vazaz.recomputeDither();
   await new Promise((r) => setTimeout(r, 200));
   observer.disconnect();
-  return { times, long, onWorker: window.QUILL.vazaz.onWorker };
+  return { times, long, onWorker: window.QUILL.vazaz.onWorker, glass: window.QUILL.glass.level().name };
 }, RUNS);
 await browser.close();
 
@@ -200,22 +234,25 @@ function meanError(palette) {
   }
   return sum / n;
 }
-const err = { ours: meanError(ours.palette), im: meanError(imPalette), iq: meanError(ours.iqPalette) };
+const err = { ours: meanError(ours.palette), full: meanError(ours.fullPalette), im: meanError(imPalette), iq: meanError(ours.iqPalette) };
 
 // ---- report -----------------------------------------------------------------------------------
 const row = (name, value, base, goal) => console.log(`  ${name.padEnd(44)} ${value.padStart(12)}   ${base.padStart(12)}   ${goal}`);
 console.log(`ASCII, 220 columns, decode included (best of ${RUNS})           ours           jp2a   ratio (goal ≥ 2×)`);
 row(`ours ${220} × ${ours.rows}, jp2a 220 × ${jp2aRows}`, ms(best(ours.asciiAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.asciiAll)).toFixed(2)}× faster`);
-console.log(`  (ours: decode ${ms(best(ours.decode))} + art ${ms(best(ours.ascii))})\n`);
+console.log(`  (ours: size + reduced decode + reduced copy ${ms(best(ours.reducedDecode))}, art ${ms(best(ours.ascii))})`);
+row(`ours from a full decode, 220 × ${ours.fullRows}`, ms(best(ours.fullAscii)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.fullAscii)).toFixed(2)}× faster`);
+console.log(`  (full decode and read-back ${ms(best(ours.decode))})\n`);
 
 console.log(`EXTRACT, 16 colours, decode included                        time  mean ΔE00   time ratio   ΔE ratio (ours ÷ theirs)`);
 const ex = (name, t, e) => console.log(`  ${name.padEnd(44)} ${ms(t).padStart(10)} ${e.toFixed(2).padStart(9)}   ${(t / best(ours.extractAll)).toFixed(2).padStart(8)}×   ${(err.ours / e).toFixed(3).padStart(8)}`);
 ex(`ours (k-means in CIELAB), ${ours.palette.length} colours`, best(ours.extractAll), err.ours);
+ex(`ours from a full decode, ${ours.fullPalette.length} colours`, best(ours.fullExtract), err.full);
 ex(`ImageMagick -colors 16 +dither, ${imPalette.length} colours`, best(imTimes), err.im);
 ex(`image-q 4.0.0 (Wu, default), ${ours.iqPalette.length} colours`, best(ours.imageq), err.iq);
 console.log(`  goal: ΔE ratio ≤ 1 against both, ImageMagick's time ≥ 5× ours (it is ${(best(imTimes) / best(ours.extractAll)).toFixed(1)}×)\n`);
 
 const sorted = [...dither.times].sort((a, b) => a - b);
-console.log(`DITHER on the page, default settings (${dither.onWorker ? 'on the worker' : 'ON THE PAGE THREAD: no worker'})`);
+console.log(`DITHER on the page, default settings (${dither.onWorker ? 'on the worker' : 'ON THE PAGE THREAD: no worker'}; glass ${dither.glass}, as the page chose it)`);
 console.log(`  input → pixels on screen: best ${ms(sorted[0])}, median ${ms(sorted[sorted.length >> 1])} of ${sorted.length}   goal ≤ 50 ms`);
 console.log(`  slider dragged 2 s: ${dither.long.length} page-thread tasks over 50 ms, longest ${ms(Math.max(0, ...dither.long))}   goal: none`);

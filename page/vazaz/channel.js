@@ -67,7 +67,7 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
   }
 
   function answer(reply) {
-    if (reply.type === 'image' || reply.type === 'bitmap') {
+    if (reply.type === 'image' || reply.type === 'bitmap' || reply.type === 'analyse') {
       const resolve = imageAcks.get(reply.id);
       imageAcks.delete(reply.id);
       // The jobs hold the flattened bitmap's pixels now: that bitmap is what to send again.
@@ -128,6 +128,20 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
       lastImageId = id;
       const acked = new Promise((resolve) => imageAcks.set(id, resolve));
       post(msg);
+      return acked;
+    },
+
+    /**
+     * Has the worker decode a JPEG at a reduced scale for ASCII and EXTRACT, ahead of the full
+     * picture (see analysis.js). Only on a worker: on the page it would only add work.
+     * @returns {Promise<{ok?: true, error?: string}>}
+     */
+    analyse(file, serial) {
+      ensureWorker();
+      if (!worker) return Promise.resolve({ type: 'analyse', serial, error: 'no worker' });
+      const id = nextId++;
+      const acked = new Promise((resolve) => imageAcks.set(id, resolve));
+      worker.postMessage({ type: 'analyse', id, serial, file });
       return acked;
     },
 

@@ -47,11 +47,14 @@ export function distinctColours(data, limit) {
 /**
  * @param {{width: number, height: number, data: Uint8ClampedArray|Uint8Array}} image opaque RGBA
  * @param {number} count SWATCHES, 3–16
+ * @param {{sample?: {width: number, height: number, data: Uint8ClampedArray|Uint8Array}}} [o]
+ *   `sample`: a reduced copy of the image to cluster instead of the image itself (the colours
+ *   are still counted on the image, so a few-colour image keeps its exact colours)
  * @returns {Array<{rgb: [number, number, number], hex: string, share: number}>}
  *   at most `count` colours, no two alike, largest share first; shares sum to 1
  *   (empty for an image without pixels)
  */
-export function extractPalette(image, count) {
+export function extractPalette(image, count, { sample = image } = {}) {
   if (!Number.isInteger(count) || count < 1) throw new RangeError(`extract: SWATCHES must be a whole number ≥ 1, got ${count}`);
   const { data } = image;
   const pixels = data.length >> 2;
@@ -67,7 +70,7 @@ export function extractPalette(image, count) {
       });
   }
 
-  const { cells, weights } = labHistogram(data, pixels);
+  const { cells, weights } = labHistogram(sample.data, sample.data.length >> 2);
   const { centres, tally } = kmeans(cells, weights, count);
 
   const byHex = new Map();

@@ -71,6 +71,12 @@ export function initVazaz(deps = {}) {
   let image = null; // { serial, name, width, height, sourceWidth, sourceHeight, bitmap }
   let serial = 0;
   let loadSerial = 0;
+  // Pictures loaded so far: what the diagnostics call an image's serial. (The jobs' serials
+  // also count loads that failed, so that no two loads ever share one.)
+  let loaded = 0;
+  // The picture ASCII shows: the loaded image's serial, or a newer one whose reduced copy is in
+  // before its full decode (ASCII can show it that much sooner); null before any.
+  let asciiFor = null;
   let ditherResult = null; // { serial, grid: {width, height, data}, block }
   let asciiResult = null; // { serial, text, cols, rows, colours, ramp }
   let palette = [];
@@ -94,7 +100,7 @@ export function initVazaz(deps = {}) {
     pageEl.querySelectorAll('.subtab').forEach((t) => t.classList.toggle('active', t.dataset.view === next));
     pageEl.querySelectorAll('.vz-options > .box').forEach((b) => b.classList.toggle('viewdim', b.dataset.view !== next));
     pageEl.querySelectorAll('.vz-readout, .vz-export').forEach((el) => el.classList.toggle('hidden', el.dataset.view !== next));
-    pageEl.querySelectorAll('.vz-display').forEach((el) => el.classList.toggle('hidden', !image || el.dataset.view !== next));
+    pageEl.querySelectorAll('.vz-display').forEach((el) => el.classList.toggle('hidden', !(image || (el === asciiOut && asciiFor !== null)) || el.dataset.view !== next));
   }
   pageEl.querySelectorAll('.subtab').forEach((t) => t.addEventListener('click', () => setView(t.dataset.view)));
 
@@ -182,14 +188,14 @@ export function initVazaz(deps = {}) {
   $('aRamp').addEventListener('change', showCustomRow);
 
   function recomputeAscii() {
-    if (!image) return Promise.resolve(null);
-    const forSerial = image.serial;
+    if (asciiFor === null) return Promise.resolve(null);
+    const forSerial = asciiFor;
     const rampName = $('aRamp').value;
     const ramp = rampChars(rampName, $('aCustomRamp').value);
     const opts = { cols: Number($('aCols').value), ramp, invert: $('aInvert').checked, cellAspect: CELL_ASPECT };
     readout('a', 'CONVERTING…', 'busy');
-    const job = channel.request('ascii', { opts }).then((reply) => {
-      if (reply.superseded || reply.serial !== forSerial || !image || image.serial !== forSerial) return null;
+    const job = channel.request('ascii', { opts, serial: forSerial }).then((reply) => {
+      if (reply.superseded || reply.serial !== forSerial || asciiFor !== forSerial) return null;
       if (reply.error) { readout('a', `ERROR: ${reply.error.toUpperCase()}`); return null; }
       asciiResult = { serial: forSerial, text: reply.text, cols: reply.cols, rows: reply.rows, colours: new Uint8ClampedArray(reply.colours), rampName, ramp };
       asciiOut.textContent = reply.text;
@@ -407,17 +413,34 @@ export function initVazaz(deps = {}) {
   async function loadFile(file) {
     const mine = ++loadSerial;
     const name = (file && file.name) || 'pasted image';
+    const next = { serial: ++serial, name };
     for (const p of ['d', 'a', 'h']) readout(p, `LOADING ${name.toUpperCase()}…`, 'busy');
+    // While the full picture decodes, a reduced decode (JPEG on a worker only) may bring ASCII
+    // its copy first.
+    if (file && file.type === 'image/jpeg') {
+      channel.analyse(file, next.serial).then((r) => {
+        if (!r.ok || mine !== loadSerial || (image && image.serial === next.serial)) return;
+        asciiFor = next.serial;
+        setView(view);
+        recomputeAscii();
+      });
+    }
+    const restoreAscii = () => {
+      if (asciiFor !== next.serial) return;
+      asciiFor = image ? image.serial : null;
+      if (image) recomputeAscii();
+      else { asciiOut.textContent = '// AWAITING IMAGE //'; setView(view); }
+    };
     let decoded;
     try {
       decoded = await decodeImageFile(file);
     } catch (err) {
-      if (mine === loadSerial) loadFailed(name, err);
+      if (mine === loadSerial) { loadFailed(name, err); restoreAscii(); }
       return { ok: false, error: err instanceof LoadError ? err.message : 'CANNOT DECODE' };
     }
-    if (mine !== loadSerial) { release(decoded.source); return { ok: false, error: 'SUPERSEDED' }; }
+    if (mine !== loadSerial) { release(decoded.source); restoreAscii(); return { ok: false, error: 'SUPERSEDED' }; }
     const { source, ...size } = decoded;
-    const next = { serial: ++serial, name, ...size };
+    Object.assign(next, size);
     // Flattened and read back where the jobs run; on the page only where they cannot draw.
     // Once the jobs hold this image it is shown, even if a newer load has started meanwhile:
     // that one replaces it when it succeeds, and if it fails this is the image kept.
@@ -438,15 +461,16 @@ export function initVazaz(deps = {}) {
         bitmap = held.bitmap;
       }
     } catch (err) {
-      if (mine === loadSerial) loadFailed(name, err);
+      if (mine === loadSerial) { loadFailed(name, err); restoreAscii(); }
       return { ok: false, error: err instanceof LoadError ? err.message : 'CANNOT DECODE' };
     } finally {
       release(source);
     }
-    if (!handed) { release(bitmap); return { ok: false, error: 'SUPERSEDED' }; }
-    image = { ...next, bitmap };
+    if (!handed) { release(bitmap); restoreAscii(); return { ok: false, error: 'SUPERSEDED' }; }
+    image = { ...next, bitmap, number: ++loaded };
+    if (asciiFor !== image.serial) asciiResult = null;
+    asciiFor = image.serial;
     ditherResult = null;
-    asciiResult = null;
     palette = [];
     renderPalette();
     zone.classList.add('has-image');
@@ -540,7 +564,7 @@ export function initVazaz(deps = {}) {
     /** What the views currently hold, for diagnostics. */
     state: () => ({
       view,
-      image: image && { name: image.name, width: image.width, height: image.height, sourceWidth: image.sourceWidth, sourceHeight: image.sourceHeight, serial: image.serial },
+      image: image && { name: image.name, width: image.width, height: image.height, sourceWidth: image.sourceWidth, sourceHeight: image.sourceHeight, serial: image.number },
       dither: ditherResult && { width: ditherResult.grid.width, height: ditherResult.grid.height, block: ditherResult.block },
       ascii: asciiResult && { cols: asciiResult.cols, rows: asciiResult.rows },
       palette: palette.map((c) => c.hex),

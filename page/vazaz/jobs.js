@@ -6,6 +6,8 @@ import { applyStage } from '../stage/stage.js';
 import { asciiArt } from './ascii-art.js';
 import { extractPalette } from './extract.js';
 import { flatten } from './loader.js';
+import { analysisImage, decodeReduced } from './analysis.js';
+import { workingSize } from './geometry.js';
 
 /**
  * @returns {{handle(msg: object): {reply: object, transfer: Transferable[]}}}
@@ -16,6 +18,17 @@ export function createJobs() {
   // The image's block means for any BLOCK, built with the first pixelated job of each image: a
   // recompute then reads the blocks only, however large the image.
   let means = null;
+  // The reduced copy ASCII and EXTRACT read: { serial, image, shape }. It may belong to a newer
+  // picture than `image` for a moment, when a reduced decode has come in before the full one.
+  let analysis = null;
+
+  /** The reduced copy of picture `wanted` (by default the working image's). */
+  function analysisFor(wanted = serial) {
+    if (analysis && analysis.serial === wanted) return analysis;
+    if (!image || serial !== wanted) throw new Error('no image loaded');
+    analysis = { serial, image: analysisImage(image), shape: { width: image.width, height: image.height } };
+    return analysis;
+  }
 
   function run(msg) {
     switch (msg.type) {
@@ -53,14 +66,15 @@ export function createJobs() {
         };
       }
       case 'ascii': {
-        const art = asciiArt(needImage(), msg.opts);
+        const a = analysisFor(msg.serial);
+        const art = asciiArt(a.image, { ...msg.opts, shape: a.shape });
         return {
-          reply: { type: 'ascii', id: msg.id, serial, text: art.text, cols: art.cols, rows: art.rows, colours: art.colours.buffer },
+          reply: { type: 'ascii', id: msg.id, serial: a.serial, text: art.text, cols: art.cols, rows: art.rows, colours: art.colours.buffer },
           transfer: [art.colours.buffer],
         };
       }
       case 'extract':
-        return { reply: { type: 'extract', id: msg.id, serial, palette: extractPalette(needImage(), msg.count) } };
+        return { reply: { type: 'extract', id: msg.id, serial, palette: extractPalette(needImage(), msg.count, { sample: analysisFor().image }) } };
       default:
         throw new Error(`unknown job ${JSON.stringify(msg.type)}`);
     }
@@ -72,6 +86,22 @@ export function createJobs() {
   }
 
   return {
+    /**
+     * Decodes a JPEG file at a reduced scale for picture `msg.serial` and keeps the reduced copy,
+     * ahead of the full picture. Answers {ok: true}, or {error} where that cannot be done.
+     * @param {{id: number, serial: number, file: Blob}} msg
+     */
+    async analyse(msg) {
+      const no = (error) => ({ reply: { type: 'analyse', id: msg.id, serial: msg.serial, error }, transfer: [] });
+      const small = await decodeReduced(msg.file);
+      if (!small) return no('no reduced decode');
+      // Too late: the full picture, or a newer one, came first.
+      if (msg.serial < serial || (analysis && analysis.serial >= msg.serial)) return no('superseded');
+      const { width, height } = workingSize(small.own.width, small.own.height);
+      analysis = { serial: msg.serial, image: analysisImage(small.image), shape: { width, height } };
+      return { reply: { type: 'analyse', id: msg.id, serial: msg.serial, ok: true }, transfer: [] };
+    },
+
     handle(msg) {
       try {
         const { reply, transfer = [] } = run(msg);

@@ -3,6 +3,10 @@ import { createJobs } from './jobs.js';
 
 const jobs = createJobs();
 self.onmessage = (e) => {
+  if (e.data.type === 'analyse') {
+    jobs.analyse(e.data).then(({ reply }) => self.postMessage(reply));
+    return;
+  }
   const { reply, transfer } = jobs.handle(e.data);
   // A bitmap sent here is this worker's own copy, done with once drawn.
   if (e.data.bitmap && e.data.bitmap.close) e.data.bitmap.close();
