@@ -208,25 +208,43 @@ test('a press plays the loading sequence over the content column only, then swap
     new MutationObserver((records) => records.forEach((r) => window.__fills.push(widthOf(r.oldValue))))
       .observe(fill, { attributes: true, attributeFilter: ['style'], attributeOldValue: true });
   });
-  await page.click('.tabswitch[data-mod="impro"]');
-  const during = await page.evaluate(() => {
-    const rect = (el) => { const r = el.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; };
+  // The sequence runs on the clock and may be over before a slow test could look: what it covers
+  // is read in the page at the moment the load layer shows.
+  await page.evaluate(() => {
     const layer = document.getElementById('loadLayer');
-    const sw = document.querySelector('.tabswitch[data-mod="settings"]').getBoundingClientRect();
-    const clock = document.getElementById('clock').getBoundingClientRect();
-    return {
-      layer: rect(layer),
-      column: rect(document.getElementById('tbody')),
-      sidebar: rect(document.querySelector('aside.sidebar')),
-      switchOnTop: document.elementFromPoint(sw.x + sw.width / 2, sw.y + sw.height / 2)?.closest('.tabswitch')?.dataset.mod,
-      clockOnTop: document.elementFromPoint(clock.x + 2, clock.y + clock.height / 2)?.id,
-      bg: getComputedStyle(layer).backgroundColor,
-      transition: getComputedStyle(document.getElementById('loadFill')).transition,
-      fontSize: parseFloat(getComputedStyle(document.getElementById('loadLog')).fontSize),
-      logHeight: document.getElementById('loadLog').getBoundingClientRect().height,
+    const look = () => {
+      const rect = (el) => { const r = el.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; };
+      const sw = document.querySelector('.tabswitch[data-mod="settings"]').getBoundingClientRect();
+      const clock = document.getElementById('clock').getBoundingClientRect();
+      return {
+        layer: rect(layer),
+        column: rect(document.getElementById('tbody')),
+        sidebar: rect(document.querySelector('aside.sidebar')),
+        switchOnTop: document.elementFromPoint(sw.x + sw.width / 2, sw.y + sw.height / 2)?.closest('.tabswitch')?.dataset.mod,
+        clockOnTop: document.elementFromPoint(clock.x + 2, clock.y + clock.height / 2)?.id,
+        bg: getComputedStyle(layer).backgroundColor,
+        transition: getComputedStyle(document.getElementById('loadFill')).transition,
+        fontSize: parseFloat(getComputedStyle(document.getElementById('loadLog')).fontSize),
+        logHeight: document.getElementById('loadLog').getBoundingClientRect().height,
+      };
     };
+    const watch = new MutationObserver(() => {
+      if (layer.classList.contains('hidden') || window.__during) return;
+      window.__during = {
+        ...look(),
+        state: {
+          shown: [...document.querySelectorAll('#tbody > .modpage')].filter((p) => getComputedStyle(p).display !== 'none').map((p) => p.dataset.mod),
+          active: [...document.querySelectorAll('.tabswitch.active')].map((sw) => sw.dataset.mod),
+          loading: true,
+        },
+      };
+      watch.disconnect();
+    });
+    watch.observe(layer, { attributes: true, attributeFilter: ['class'] });
   });
-  assert.deepEqual(await moduleState(page), { shown: ['red3o'], active: ['impro'], loading: true });
+  await page.click('.tabswitch[data-mod="impro"]');
+  const during = await page.waitForFunction(() => window.__during).then((h) => h.jsonValue());
+  assert.deepEqual(during.state, { shown: ['red3o'], active: ['impro'], loading: true });
   assert.deepEqual(during.layer, during.column, 'the load layer covers exactly the content column');
   assert.ok(during.layer[0] + during.layer[2] <= during.sidebar[0] + 0.5, 'and never the sidebar');
   assert.equal(during.switchOnTop, 'settings', 'the switches stay in reach');
