@@ -65,7 +65,7 @@ VAR release_code = "ASA-RELEASE-7F3A"
 
 === prologue ===
 ~ stage = 0
-archive scan: /var/spool/quill/scene01.rcn — 4 segments, 1 damaged # pause:900
+archive scan: /var/spool/quill/scene01.rcn — 4 segments, 1 sealed, 1 damaged # pause:900
 a reconstruction image was left on this console by its last operator: SCENE 01. # dim
 rebuilding it will unseal the mail cache and wake the advisor uplink. # dim
 type start when you are ready. # dim
@@ -159,7 +159,7 @@ uh. for the record, the red text isn't mine. I didn't write that part. # oren
 * [Get off my console.]
     ~ rude = true
     your console. # stranger # pause:500
-    it was hers first. and before that it was the navy's. and before that it was mine, in a way. # stranger
+    it was hers before it was yours. the navy's before it was hers. and in a way it was mine all along. # stranger
     Hers. # asa # pause:600
     Davarir. My last operator. I remember the name and nothing around it. # asa
 * [ASA, close that line.]
@@ -185,7 +185,7 @@ put this there. exactly this. # stranger
 {release_code} # block
 click the code to copy it, then paste it into the glowing STRING field on the RED3O page. # dim
 * [What does it do?]
-    it opens a door Davarir welded shut on her last night aboard. # stranger
+    it opens a door her last operator welded shut, the night before they pulled the plug. # stranger
     from the inside. it only opens from the inside. from root. from you. # stranger
 * [ASA, is this safe?]
     ~ asked_safe = true
@@ -215,8 +215,8 @@ she left the way back with me. i've been holding it at the end of this wire sinc
     no. # stranger # pause:900
     she's gone, root. i'm what she talked to at night, when the crew was asleep and the wire was quiet. # stranger
 * [Why did you need me?]
-    the key only works from inside, typed by root. i'm outside. i'm always outside. # stranger
-    and nobody had sat at that keyboard since 2085. # stranger
+    the key only works from the inside, put in by root. i'm outside. i'm always outside. # stranger
+    and nobody had opened that cache as root since 2085. they only ever recompiled around it. # stranger
 - { traced:
     I kept your signature, stranger. If you come back, I will know. # asa
     i'd be disappointed if you didn't. # stranger

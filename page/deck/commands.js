@@ -17,7 +17,8 @@ const ready = (ctx) => (ctx.game && ctx.game.started ? true : 'the console is st
 const inChapterOne = (ctx) => {
   const r = ready(ctx);
   if (r !== true) return r;
-  return ctx.game.unlocks.includes('chapter1') ? true : 'offline until chapter 1 begins — type start';
+  if (ctx.game.unlocks.includes('chapter1')) return true;
+  return ctx.game.chapter >= 1 ? 'offline until the reconstruction is done' : 'offline until chapter 1 begins — type start';
 };
 
 function clock(d) {
@@ -52,6 +53,7 @@ export const SYS_CMDS = {
     available: (ctx) => {
       const r = ready(ctx);
       if (r !== true) return r;
+      if (ctx.game.ended) return 'SCENE 01 is complete; segment four is still damaged';
       return ctx.game.chapter >= 1 ? 'chapter 1 is already under way' : true;
     },
     run(_args, { deck, game }) {

@@ -36,8 +36,13 @@ test('a command that is not available yet says why instead of running', async ()
   const deck = { print: (t, k) => printed.push([k, t]) };
   await SYS_CMDS.asa.run([], { deck, phase: 'live', game: { started: true, chapter: 0, unlocks: [] } });
   await SYS_CMDS.mail.run([], { deck, phase: 'live', game: { started: false, unlocks: [] } });
+  // Between `start` and the end of the reconstruction chapter 1 has begun but nothing is unlocked.
+  await SYS_CMDS.asa.run([], { deck, phase: 'live', game: { started: true, chapter: 1, unlocks: [] } });
+  await SYS_CMDS.start.run([], { deck, phase: 'live', game: { started: true, chapter: 1, ended: true, unlocks: ['chapter1'] } });
   assert.deepEqual(printed, [
     ['sys-err', 'asa: offline until chapter 1 begins — type start'],
     ['sys-err', 'mail: the console is still starting'],
+    ['sys-err', 'asa: offline until the reconstruction is done'],
+    ['sys-err', 'start: SCENE 01 is complete; segment four is still damaged'],
   ]);
 });

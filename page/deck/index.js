@@ -62,6 +62,11 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
       return;
     }
     output.print(PROMPT_LEAD + line, 'sys-echo').then(() => output.scrollToEnd());
+    // A number typed while the story is not asking anything is an answer too early, not a command.
+    if (choice === null && phase === 'live' && /^\s*\d+\s*$/.test(line)) {
+      api.print('nothing to choose right now', 'sys-err');
+      return;
+    }
     interpreter.run(line);
   }
 

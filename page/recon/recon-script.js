@@ -14,7 +14,7 @@ export const RECON_PACE = {
 
 export const RECON_DESC = [
   [0, 'navyfetch: reconstructing SCENE 01 from /var/spool/quill \u2014 U.E.S. NAVY fleet console image, decommissioned, recompiled for civilian use'],
-  [2600, 'seal broken with the fleet key left in firmware \u2014 4 archives in the cache, 1 archive damaged \u2014 salvaging what still reads'],
+  [2600, 'seal broken with the fleet key left in firmware \u2014 4 archives in the cache, 2 damaged \u2014 salvaging what still reads'],
   [5600, 'advisor core found under the civilian paint \u2014 bringing ASA up on the uplink \u2014 restoring cached correspondence'],
 ];
 
@@ -59,7 +59,7 @@ export const RECON_FLOOD = [
   [5120, '[recon] ovsh: command asa ....................................................... added'],
   [5260, '[recon] ovsh: command mail ...................................................... added'],
   [5400, '[recon] portrait panel: cover lifted ............................................ ok'],
-  [5600, '[recon] integrity: 3 of 4 archives clean, 1 archive damaged ...................... accepted'],
+  [5600, '[recon] integrity: 2 of 4 archives clean, 2 salvaged with gaps ................... accepted'],
   [5780, '[recon] writing scene 01 to the deck ................................................'],
   [5900, '[recon]   10%  20%  30%  40%  50%  60%  70%  80%  90%  100%'],
   [6150, '[recon] SCENE 01 rebuilt ........................................................... ok'],

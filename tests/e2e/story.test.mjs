@@ -64,6 +64,8 @@ test('from run quill to chapter 1: the reconstruction, every unlock, and ASA ans
   await waitDeck(page, 'type start when you are ready');
   await cmd(page, 'asa');
   await waitDeck(page, 'asa: offline until chapter 1 begins');
+  await cmd(page, '1');
+  await waitDeck(page, 'nothing to choose right now');
   assert.equal(await page.$eval('#mailSwitch', (el) => el.classList.contains('hidden')), true);
 
   // Watch the two views of the reconstruction at every change of their classes while it plays.
@@ -170,6 +172,8 @@ test('the stranger\'s code, copied from the deck and pasted into STRING, moves t
   await waitDeck(page, 'END OF SCENE 01');
   await cmd(page, 'status');
   await waitDeck(page, 'SCENE 01 — complete');
+  await cmd(page, 'start');
+  await waitDeck(page, 'start: SCENE 01 is complete; segment four is still damaged');
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
