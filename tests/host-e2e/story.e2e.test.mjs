@@ -1,11 +1,11 @@
 // The story inside the real host under Xvfb, played by real keys: `start` rebuilds SCENE 01, a
 // typed number answers ASA, and after the window has been closed and the program started again
 // the story picks up at the same place with the same choices open, and the deck says so.
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startDesktop, tempHome, launchHost, waitFor } from './lib/desktop.mjs';
+import { desktopForTests, waitFor } from './lib/desktop.mjs';
 
 const BIN = process.env.QUILLMOR_PAGE_E2E_BIN || 'build/quillmor-page-e2e';
 // The page is several megabytes and the reconstruction plays on the clock: a busy machine needs
@@ -13,22 +13,7 @@ const BIN = process.env.QUILLMOR_PAGE_E2E_BIN || 'build/quillmor-page-e2e';
 const SLOW = 240000;
 
 describe('the story in the desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }, () => {
-  let desktop;
-  let home;
-  before(async () => {
-    desktop = await startDesktop();
-    home = tempHome();
-  });
-  after(async () => {
-    await desktop?.stop();
-    home?.remove();
-  });
-
-  async function open() {
-    const host = launchHost(BIN, desktop, home.dir);
-    const id = await waitFor(() => desktop.findWindow('QUILLMOR'), { what: 'the window; ' + host.stderr });
-    return { host, id };
-  }
+  const { desktop, open } = desktopForTests(BIN);
 
   const latest = (host) => [...host.reports].reverse().find((r) => r.what === 'state');
   // Only reports from the `after`th on count, so a state from before an action never answers for it.
