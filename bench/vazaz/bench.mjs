@@ -108,18 +108,11 @@ await page.evaluate((b64) => { window.jpeg = Uint8Array.from(atob(b64), (c) => c
 const ours = await page.evaluate(async (runs) => {
   const { asciiArt, rampChars, extractPalette, analysisImage, decodeReduced, buildPaletteSync, utils } = window.bench;
   const file = () => new Blob([window.jpeg], { type: 'image/jpeg' });
-  // The page's way: the size from the header (an image element), then the reduced decode.
+  // The page's worker's way: the size from the JPEG header, the reduced decode, the copy.
   const reduced = async () => {
-    const blob = file();
-    const url = URL.createObjectURL(blob);
-    const img = new Image();
-    img.src = url;
-    await new Promise((resolve, reject) => { img.onload = resolve; img.onerror = reject; });
-    URL.revokeObjectURL(url);
-    const own = { width: img.naturalWidth, height: img.naturalHeight };
-    const small = await decodeReduced(blob, own);
-    if (!small) throw new Error('no reduced decode in this browser');
-    return { small: analysisImage(small), own };
+    const r = await decodeReduced(file());
+    if (!r) throw new Error('no reduced decode in this browser');
+    return { small: analysisImage(r.image), own: r.own };
   };
   const decode = async () => {
     const bitmap = await createImageBitmap(new Blob([window.jpeg], { type: 'image/jpeg' }));

@@ -15,6 +15,8 @@ import { copyText } from '../kit/clipboard.js';
 
 const VIEWS = ['dither', 'ascii', 'hex'];
 const COPY_FEEDBACK_MS = 1600;
+/** A DITHER job still running after this long says so in the readout. */
+const SLOW_JOB_MS = 250;
 
 
 function startWorker() {
@@ -85,13 +87,18 @@ export function initVazaz(deps = {}) {
   const pending = { dither: null, ascii: null, extract: null };
 
   // ---- readouts -----------------------------------------------------------------------------
-  function readout(prefix, text, lamp = '') {
-    const t = $(`${prefix}Readout`);
-    if (t.textContent !== text) t.textContent = text;
+  function lampOnly(prefix, lamp) {
     const l = $(`${prefix}Lamp`);
     l.classList.toggle('busy', lamp === 'busy');
     l.classList.toggle('ok', lamp === 'ok');
   }
+  function readout(prefix, text, lamp = '') {
+    const t = $(`${prefix}Readout`);
+    if (t.textContent !== text) t.textContent = text;
+    lampOnly(prefix, lamp);
+  }
+  let ditherSlow = 0;
+  let ditherRequests = 0;
 
   // ---- tool switch --------------------------------------------------------------------------
   function setView(next) {
@@ -136,9 +143,17 @@ export function initVazaz(deps = {}) {
     const forSerial = image.serial;
     const opts = ditherSettings();
     const started = performance.now();
-    readout('d', 'DITHERING…', 'busy');
+    // While a slider is dragged each result comes in a moment later: the lamp says it is busy,
+    // and the text only changes for a job slow enough to notice (a text change lays out again).
+    const mine = ++ditherRequests;
+    const latest = () => mine === ditherRequests;
+    lampOnly('d', 'busy');
+    clearTimeout(ditherSlow);
+    ditherSlow = setTimeout(() => readout('d', 'DITHERING…', 'busy'), SLOW_JOB_MS);
     const job = channel.request('dither', { opts }).then((reply) => {
-      if (reply.superseded || reply.serial !== forSerial || !image || image.serial !== forSerial) return null;
+      if (reply.superseded) return null;
+      if (latest()) clearTimeout(ditherSlow);
+      if (reply.serial !== forSerial || !image || image.serial !== forSerial) return null;
       if (reply.error) { readout('d', `ERROR: ${reply.error.toUpperCase()}`); return null; }
       const grid = { width: reply.width, height: reply.height, data: new Uint8ClampedArray(reply.buffer) };
       ditherResult = { serial: forSerial, grid, block: reply.block, opts };
@@ -151,7 +166,7 @@ export function initVazaz(deps = {}) {
       ditherCanvas.classList.toggle('blocky', reply.block > 1);
       const s = opts.stage;
       const ms = Math.round(performance.now() - started);
-      readout('d', `${image.width}×${image.height} · ${s.dither.toUpperCase()} · ${s.palette.toUpperCase()} ${s.levels}L${reply.block > 1 ? ` · BLOCK ${reply.block}` : ''} · ${ms} MS`, 'ok');
+      readout('d', `${image.width}×${image.height} · ${s.dither.toUpperCase()} · ${s.palette.toUpperCase()} ${s.levels}L${reply.block > 1 ? ` · BLOCK ${reply.block}` : ''} · ${ms} MS`, latest() ? 'ok' : 'busy');
       return ditherResult;
     });
     pending.dither = job;
@@ -197,7 +212,7 @@ export function initVazaz(deps = {}) {
     const job = channel.request('ascii', { opts, serial: forSerial }).then((reply) => {
       if (reply.superseded || reply.serial !== forSerial || asciiFor !== forSerial) return null;
       if (reply.error) { readout('a', `ERROR: ${reply.error.toUpperCase()}`); return null; }
-      asciiResult = { serial: forSerial, text: reply.text, cols: reply.cols, rows: reply.rows, colours: new Uint8ClampedArray(reply.colours), rampName, ramp };
+      asciiResult = { serial: forSerial, text: reply.text, cols: reply.cols, rows: reply.rows, colours: new Uint8ClampedArray(reply.colours), rampName, ramp, reduced: reply.reduced };
       asciiOut.textContent = reply.text;
       applyColourMode();
       const fallback = rampName === 'custom' && !Array.from($('aCustomRamp').value).some((c) => c >= ' ');
@@ -566,7 +581,8 @@ export function initVazaz(deps = {}) {
       view,
       image: image && { name: image.name, width: image.width, height: image.height, sourceWidth: image.sourceWidth, sourceHeight: image.sourceHeight, serial: image.number },
       dither: ditherResult && { width: ditherResult.grid.width, height: ditherResult.grid.height, block: ditherResult.block },
-      ascii: asciiResult && { cols: asciiResult.cols, rows: asciiResult.rows },
+      // `reduced`: read from a reduced-scale decode of the file rather than the working image.
+      ascii: asciiResult && { cols: asciiResult.cols, rows: asciiResult.rows, reduced: asciiResult.reduced },
       palette: palette.map((c) => c.hex),
       captured: [...captured],
       sample: sample && sample.hex,

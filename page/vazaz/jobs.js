@@ -69,7 +69,7 @@ export function createJobs() {
         const a = analysisFor(msg.serial);
         const art = asciiArt(a.image, { ...msg.opts, shape: a.shape });
         return {
-          reply: { type: 'ascii', id: msg.id, serial: a.serial, text: art.text, cols: art.cols, rows: art.rows, colours: art.colours.buffer },
+          reply: { type: 'ascii', id: msg.id, serial: a.serial, text: art.text, cols: art.cols, rows: art.rows, colours: art.colours.buffer, reduced: !!a.reduced },
           transfer: [art.colours.buffer],
         };
       }
@@ -98,7 +98,7 @@ export function createJobs() {
       // Too late: the full picture, or a newer one, came first.
       if (msg.serial < serial || (analysis && analysis.serial >= msg.serial)) return no('superseded');
       const { width, height } = workingSize(small.own.width, small.own.height);
-      analysis = { serial: msg.serial, image: analysisImage(small.image), shape: { width, height } };
+      analysis = { serial: msg.serial, image: analysisImage(small.image), shape: { width, height }, reduced: true };
       return { reply: { type: 'analyse', id: msg.id, serial: msg.serial, ok: true }, transfer: [] };
     },
 

@@ -479,3 +479,50 @@ test('loading: drop lights the zone and loads; paste loads; a bad file keeps the
   assert.match(await page.evaluate(() => document.getElementById('tgStatus').textContent), /^SECOND\.PNG — 36×72 GRID · [\d,]+ RETURNS$/);
   assert.deepEqual(page.errors, []);
 });
+
+/** An APP1 EXIF body whose first directory holds only the orientation tag (Intel byte order). */
+function exifOrientation(orientation) {
+  const tiff = [0x49, 0x49, 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, orientation, 0, 0, 0, 0, 0, 0, 0];
+  return [0x45, 0x78, 0x69, 0x66, 0, 0, ...tiff];
+}
+
+test('a JPEG photograph: ASCII has the full picture\'s grid; one stored turned (EXIF) is shown turned in every view, ASCII too', async () => {
+  const page = await vazazPage();
+  await pick(page, 'aCols', 220);
+  const out = await page.evaluate(async (exif) => {
+    const canvas = new OffscreenCanvas(1920, 1080);
+    const ctx = canvas.getContext('2d');
+    const ramp = ctx.createLinearGradient(0, 0, 1920, 0);
+    ramp.addColorStop(0, '#000');
+    ramp.addColorStop(1, '#fff');
+    ctx.fillStyle = ramp;
+    ctx.fillRect(0, 0, 1920, 1080);
+    ctx.fillStyle = '#c33';
+    ctx.fillRect(0, 0, 1920, 300); // a red band along the stored top edge
+    const jpeg = new Uint8Array(await (await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 })).arrayBuffer());
+    // The same picture marked "turn 90° clockwise to show": shown 1080 wide, 1920 high, the band on the right.
+    const turned = new Uint8Array(jpeg.length + exif.length + 4);
+    turned.set(jpeg.subarray(0, 2));
+    turned.set([0xff, 0xe1, (exif.length + 2) >> 8, (exif.length + 2) & 255], 2);
+    turned.set(exif, 6);
+    turned.set(jpeg.subarray(2), 6 + exif.length);
+    const result = {};
+    for (const [name, bytes] of [['photo.jpg', jpeg], ['turned.jpg', turned]]) {
+      const loaded = await window.QUILL.vazaz.loadFile(new File([bytes], name, { type: 'image/jpeg' }));
+      const lines = document.getElementById('asciiOut').textContent.split('\n');
+      result[name] = { loaded, ascii: window.QUILL.vazaz.state().ascii, lines: lines.length, width: lines[0].length, lastColumn: lines.map((l) => l.at(-1)).join('') };
+    }
+    return result;
+  }, exifOrientation(6));
+  const photo = out['photo.jpg'];
+  assert.deepEqual(photo.loaded, { ok: true, width: 1920, height: 1080 });
+  assert.deepEqual([photo.ascii.cols, photo.ascii.rows, photo.lines, photo.width], [220, 74, 74, 220]);
+
+  const turned = out['turned.jpg'];
+  assert.deepEqual(turned.loaded, { ok: true, width: 1080, height: 1920 });
+  const rows = Math.round((220 * 1920 * 0.6) / 1080);
+  assert.deepEqual([turned.ascii.cols, turned.ascii.rows, turned.lines, turned.width, turned.ascii.reduced], [220, rows, rows, 220, false]);
+  // The band is the right-hand edge now, top to bottom: darker than the white it replaces.
+  assert.ok(!turned.lastColumn.includes('@'), turned.lastColumn);
+  assert.deepEqual(page.errors, []);
+});
