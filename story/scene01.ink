@@ -1,4 +1,4 @@
-# rev: 1
+# rev: 2
 // SCENE 01 — the first night on a recompiled military console.
 //
 // How the page reads this file:
@@ -23,6 +23,8 @@ VAR asked_safe = false
 VAR rude = false
 VAR summarised = false
 VAR release_code = "ASA-RELEASE-7F3A"
+// Set by the page when the player opens a message: read_ID for each message the story asks about.
+VAR read_line7 = false
 
 -> prologue
 
@@ -45,6 +47,9 @@ VAR release_code = "ASA-RELEASE-7F3A"
 - 1: ~ return "I am listening. Answer my question and we can go on — the numbers pick a reply."
 - 2: ~ return "You keep looking past me, at the edge of the screen. Is something there?"
 - 3:
+    { read_line7:
+    - true: ~ return "You have read the message from line 7. I could not. Tell me nothing yet; I would rather see what it does."
+    }
     { summarised:
     - true: ~ return "The message from line 7 is the one the cache will not open for me. MAIL, on the sidebar. I will be here when you have read it."
     - else: ~ return "Four messages in the cache. The one from line 7 has no route and no business being there. You will want to read it. MAIL, on the sidebar."
@@ -132,12 +137,23 @@ One is addressed to whoever is at the deck. It has no route. It did not come fro
     Handover notes, signed ASA. I do not remember writing them. Damaged. # asa
     A build note from the civilian recompile. Someone called oren. # asa
     And the one from line 7. The cache will not open it for me, only for an operator. # asa
-    I would read that one last. You will read it first. Operators always do. # asa
+    {read_line7:
+        I would have read that one last. You read it first. Operators always do. # asa
+    - else:
+        I would read that one last. You will read it first. Operators always do. # asa
+    }
 * [I'll read them myself.]
     ~ asa_trust += 1
     Good. The cache logs who reads what. I would rather it was you. # asa
-    Be careful with the one from line 7. Line 7 was closed. All seven were. # asa
-- (waiting) open the MAIL page on the sidebar and read the message from line 7. # dim
+    {read_line7:
+        You have opened the one from line 7 already. Line 7 was closed. All seven were. # asa
+    - else:
+        Be careful with the one from line 7. Line 7 was closed. All seven were. # asa
+    }
+- (waiting)
+{not read_line7:
+    open the MAIL page on the sidebar and read the message from line 7. # dim
+}
 + [@mail:line7] -> carrier
 
 === carrier ===

@@ -201,6 +201,8 @@ export function initGame({
     },
     /** Called by the mail page when a message is opened. */
     mailRead(id) {
+      // The story hears of it through its own variable, where it declares one for this message.
+      if (story.variablesState.$(`read_${id}`) === false) story.variablesState.$(`read_${id}`, true);
       settle('mail', (want) => want === id);
       if (begun && snapshot) progress.save();
     },

@@ -127,7 +127,7 @@ test('every path of choices plays to the end without unknown tags or waits', asy
 
 test('the story revision comes from the global tags and choices carry no stray tags', () => {
   const story = new Story(JSON_TEXT);
-  assert.equal(storyRevision(story), '1');
+  assert.equal(storyRevision(story), '2');
   assert.deepEqual(parseTags(['asa', 'pause:300', 'rev: 1']).unknown, []);
   assert.deepEqual(parseTags(['bogus']).unknown, ['bogus']);
   assert.deepEqual(parseEvent('@paste:A:B'), { kind: 'paste', arg: 'A:B' });
@@ -146,6 +146,19 @@ test('a state saved at any stop plays on exactly as the unbroken run does', asyn
     const made = first.log.filter((l) => l.startsWith('you|')).length;
     const rest = await play(picks.slice(made), { story: resumed, before: first.log });
     assert.deepEqual(rest.log, whole.log, `resumed after stop ${stops}`);
+  }
+});
+
+test('a message from line 7 opened before the story asks for it is not asked for again', async () => {
+  // The mail page can be open before ASA brings the cache up; the page sets read_line7 then.
+  const asked = (log) => log.some((l) => /read the message from line 7/.test(l));
+  for (const picks of [[0, 0, 0], [0, 0, 1]]) {
+    const early = new Story(JSON_TEXT);
+    early.variablesState.$('read_line7', true);
+    const run = await play(picks, { story: early });
+    assert.equal(asked(run.log), false, `path ${picks}: ${run.log.join(' / ')}`);
+    assert.ok(run.log.some((l) => /You read it first|You have opened the one from line 7/.test(l)), `path ${picks}: ${run.log.slice(-8).join(' / ')}`);
+    assert.equal(asked((await play(picks)).log), true, 'without it the story asks');
   }
 });
 

@@ -4,6 +4,7 @@
 // trusted set aside; a failing storage write that keeps the last good save.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { launchBrowser, PAGE_URL, pageReady } from './lib/browser.mjs';
 
 let browser;
@@ -203,7 +204,9 @@ test('a reload mid-story resumes at the same place with the same choices open', 
 });
 
 test('stored progress that cannot be used starts a fresh game and is kept aside', async () => {
-  const good = { format: 1, story: '1', savedAt: new Date().toISOString(), chapter: 1, stage: 2, ink: '{"flows":{}}', unlocks: [], mailRead: [], transcript: [] };
+  // A record that is sound in every way but the one each case spoils, for the story as built.
+  const rev = /^# rev: *(\S+)/m.exec(readFileSync(new URL('../../story/scene01.ink', import.meta.url), 'utf8'))[1];
+  const good = { format: 1, story: rev, savedAt: new Date().toISOString(), chapter: 1, stage: 2, ink: '{"flows":{}}', unlocks: [], mailRead: [], transcript: [] };
   const cases = [
     { name: 'corrupt', slot: '{not json at all', reason: /unreadable/ },
     { name: 'truncated', slot: JSON.stringify(good).slice(0, 60), reason: /unreadable or cut short/ },
