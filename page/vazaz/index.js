@@ -459,7 +459,7 @@ export function initVazaz(deps = {}) {
     // Flattened and read back where the jobs run; on the page only where they cannot draw.
     // Once the jobs hold this image it is shown, even if a newer load has started meanwhile:
     // that one replaces it when it succeeds, and if it fails this is the image kept.
-    let bitmap = null;
+    let bitmap;
     let handed = false;
     try {
       const held = source instanceof HTMLCanvasElement ? { error: 'a canvas stays on the page' } : await channel.setImageBitmap(source, size.width, size.height, next.serial);

@@ -4,9 +4,8 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { spawn } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { desktopForTests, launchHost, tempHome, waitFor, SCREEN } from './lib/desktop.mjs';
+import { desktopForTests, dragFiles, launchHost, tempHome, waitFor, SCREEN } from './lib/desktop.mjs';
 
 const BIN = process.env.QUILLMOR_E2E_BIN || 'build/quillmor-e2e';
 const DRAG_SOURCE = process.env.QUILLMOR_DRAG_SOURCE || 'build/host/drag_source';
@@ -266,23 +265,12 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
     writeFileSync(join(files, 'pixel.png'), Buffer.from(
       '89504e470d0a1a0a0000000d4948445200000001000000010806000000', 'hex'));
     const { host, id } = await openHost();
-    const source = spawn(DRAG_SOURCE, [join(files, 'notes.txt'), join(files, 'pixel.png')], { env: desktop.env, stdio: 'ignore' });
     try {
       await host.report('painted');
-      const sourceId = await waitFor(() => desktop.findWindow('drag source'), { what: 'the drag source' });
-      const src = desktop.geometry(sourceId);
       const win = desktop.geometry(id);
-      // Drag from the source to the middle of the page's drop zone (600,300 400×300 in the page).
-      const target = { x: win.x + 800, y: win.y + 450 };
-      desktop.xdotool('mousemove', String(src.x + 60), String(src.y + 60), 'mousedown', '1');
-      for (let step = 1; step <= 20; step++) {
-        const x = Math.round(src.x + 60 + ((target.x - src.x - 60) * step) / 20);
-        const y = Math.round(src.y + 60 + ((target.y - src.y - 60) * step) / 20);
-        desktop.xdotool('mousemove', String(x), String(y));
-        await sleep(40);
-      }
-      await host.report('dragenter');
-      desktop.xdotool('mouseup', '1');
+      // Dragged to the middle of the page's drop zone (600,300 400×300 in the page).
+      await dragFiles(desktop, DRAG_SOURCE, [join(files, 'notes.txt'), join(files, 'pixel.png')],
+        { x: win.x + 800, y: win.y + 450 }, { ready: () => host.report('dragenter') });
       const drop = await host.report('drop');
       assert.equal(drop.target, 'dropzone');
       assert.deepEqual({ x: drop.x, y: drop.y }, { x: 800, y: 450 });
@@ -295,7 +283,6 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
       assert.deepEqual(hostDrop.payload.position, { x: 800, y: 450 });
       assert.equal(desktop.geometry(id).x, win.x, 'the window stays where it was');
     } finally {
-      source.kill();
       await host.kill();
     }
   });

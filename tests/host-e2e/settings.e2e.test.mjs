@@ -6,7 +6,7 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { desktopForTests, waitFor, SCREEN } from './lib/desktop.mjs';
+import { desktopForTests, latestState, SCREEN, stateWhere, waitFor } from './lib/desktop.mjs';
 
 const BIN = process.env.QUILLMOR_PAGE_E2E_BIN || 'build/quillmor-page-e2e';
 
@@ -14,12 +14,6 @@ describe('settings in the desktop host', { skip: !existsSync(BIN) && `no test bu
   const { desktop, open } = desktopForTests(BIN);
 
   /** The newest state report that satisfies `check`, waiting for one. */
-  // Generous: the page is several megabytes, and a busy machine takes a while to parse it.
-  const latest = (host) => [...host.reports].reverse().find((r) => r.what === 'state');
-  // Only reports from the `after`th on count, so a state from before an action never answers for it.
-  const stateWhere = (host, check, what, timeout = 60000, after = 0) =>
-    waitFor(() => host.reports.slice(after).reverse().find((r) => r.what === 'state' && check(r)), { what, timeout })
-      .catch((error) => { throw new Error(`${error.message}; the page's last state: ${JSON.stringify(latest(host))}`); });
 
   /**
    * Clicks a page point (CSS pixels of the view, which the window places at its own origin) once
@@ -34,7 +28,7 @@ describe('settings in the desktop host', { skip: !existsSync(BIN) && `no test bu
       if (host.reports.length !== count) { count = host.reports.length; since = Date.now(); }
       return Date.now() - since >= 1000;
     }, { what: 'the page to hold still', timeout: 60000 });
-    const point = pick(latest(host));
+    const point = pick(latestState(host));
     const g = desktop.geometry(id);
     const before = host.reports.length;
     desktop.xdotool('mousemove', String(g.x + point.x), String(g.y + point.y), 'click', '1');
@@ -84,7 +78,7 @@ describe('settings in the desktop host', { skip: !existsSync(BIN) && `no test bu
       await clickAt(host, id, (s) => s.at.volKey);
       const moved = await stateWhere(host, (s) => s.levels[0] !== '38%' && s.levels[3] !== '75%', 'the levels to move', 60000, seen);
       await sleep(500);
-      chosen = latest(host).levels;
+      chosen = latestState(host).levels;
       assert.notDeepEqual(chosen, ['38%', '75%', '75%', '75%'], JSON.stringify(moved.levels));
 
       desktop.xdotool('windowactivate', '--sync', id);

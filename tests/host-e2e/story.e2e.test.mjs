@@ -5,7 +5,7 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { desktopForTests, waitFor } from './lib/desktop.mjs';
+import { desktopForTests, latestState, stateWhere } from './lib/desktop.mjs';
 
 const BIN = process.env.QUILLMOR_PAGE_E2E_BIN || 'build/quillmor-page-e2e';
 // The page is several megabytes and the reconstruction plays on the clock: a busy machine needs
@@ -15,11 +15,6 @@ const SLOW = 240000;
 describe('the story in the desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }, () => {
   const { desktop, open } = desktopForTests(BIN);
 
-  const latest = (host) => [...host.reports].reverse().find((r) => r.what === 'state');
-  // Only reports from the `after`th on count, so a state from before an action never answers for it.
-  const stateWhere = (host, check, what, timeout = SLOW, after = 0) =>
-    waitFor(() => host.reports.slice(after).reverse().find((r) => r.what === 'state' && r.story && check(r)), { what, timeout })
-      .catch((error) => { throw new Error(`${error.message}; the page's last state: ${JSON.stringify(latest(host))}`); });
 
   function typeLine(id, text) {
     desktop.xdotool('windowactivate', '--sync', id);
@@ -29,10 +24,10 @@ describe('the story in the desktop host', { skip: !existsSync(BIN) && `no test b
 
   /** From the gate to a console whose story has printed its first stop. */
   async function boot({ host, id }, storyReady, what) {
-    await stateWhere(host, (s) => s.gate, 'the gate');
+    await stateWhere(host, (s) => s.gate, 'the gate', SLOW);
     typeLine(id, 'run quill');
-    await stateWhere(host, (s) => s.consoleReady && !s.booting, 'the boot to end');
-    return stateWhere(host, storyReady, what);
+    await stateWhere(host, (s) => s.consoleReady && !s.booting, 'the boot to end', SLOW);
+    return stateWhere(host, storyReady, what, SLOW);
   }
 
   const ASA_ASKS = ["1. I bought this console. It's mine now.", '2. Nobody. I just typed start.', '3. Who were you advising, ASA?'];
@@ -44,7 +39,7 @@ describe('the story in the desktop host', { skip: !existsSync(BIN) && `no test b
     try {
       const { host, id } = first;
       await boot(first, (s) => s.story.last.includes('type start when you are ready.'), 'the prologue to ask for start');
-      assert.equal(latest(host).story.resumed, false, 'a first run resumes nothing');
+      assert.equal(latestState(host).story.resumed, false, 'a first run resumes nothing');
 
       typeLine(id, 'start');
       // The reconstruction plays, ASA wakes and asks who is at the keyboard.
@@ -65,7 +60,7 @@ describe('the story in the desktop host', { skip: !existsSync(BIN) && `no test b
       typeLine(id, 'status');
       await stateWhere(host, (s) => s.story.last.some((l) => /^progress: .* 2\/7$/.test(l)), 'the status readout', 60000, seen);
       await sleep(300);
-      stood = latest(host);
+      stood = latestState(host);
 
       desktop.xdotool('windowactivate', '--sync', id);
       desktop.xdotool('key', 'alt+F4');

@@ -105,6 +105,47 @@ export function desktopForTests(bin) {
   return { desktop, home, open };
 }
 
+/**
+ * Drags `paths` from a file-manager-like window (the drag source test program) to the screen
+ * point `to` in twenty steps, waits for `ready()` (the target has seen the drag), lets go and
+ * closes the source window.
+ */
+export async function dragFiles(desktop, sourceBin, paths, to, { ready = () => sleep(300) } = {}) {
+  const source = spawn(sourceBin, paths, { env: desktop.env, stdio: 'ignore' });
+  try {
+    const sourceId = await waitFor(() => desktop.findWindow('drag source'), { what: 'the drag source' });
+    const src = desktop.geometry(sourceId);
+    const from = { x: src.x + 60, y: src.y + 60 };
+    desktop.xdotool('mousemove', String(from.x), String(from.y), 'mousedown', '1');
+    for (let step = 1; step <= 20; step++) {
+      const x = Math.round(from.x + ((to.x - from.x) * step) / 20);
+      const y = Math.round(from.y + ((to.y - from.y) * step) / 20);
+      desktop.xdotool('mousemove', String(x), String(y));
+      await sleep(40);
+    }
+    await ready();
+    desktop.xdotool('mouseup', '1');
+    await sleep(500);
+  } finally {
+    source.kill();
+    await waitFor(() => !desktop.findWindow('drag source'), { what: 'the drag source to close' }).catch(() => {});
+  }
+}
+
+/** The newest state the page probe of a shipped-page test build has reported. */
+export const latestState = (host) => [...host.reports].reverse().find((r) => r.what === 'state');
+
+/**
+ * The newest probe state that satisfies `check`, waiting for one. Only reports from the
+ * `after`th on count, so a state from before an action never answers for it. A failure names
+ * the page's last state. Waits generously by default: a busy machine takes its time over a page
+ * of several megabytes.
+ */
+export function stateWhere(host, check, what, timeout = 240000, after = 0) {
+  return waitFor(() => host.reports.slice(after).reverse().find((r) => r.what === 'state' && !r.error && check(r)), { what, timeout })
+    .catch((error) => { throw new Error(`${error.message}; the page's last state: ${JSON.stringify(latestState(host))}`); });
+}
+
 /** Calls `onLine` with each whole line a stream writes (a child's stdout or stderr). */
 export function eachLine(stream, onLine) {
   let buffer = '';
