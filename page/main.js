@@ -96,6 +96,9 @@ kit.enhanceSelects();
 startFlicker([document.getElementById('divura'), document.getElementById('terminal')]);
 startGlassGovernor();
 
+// The audio back end starts while the gate stands idle rather than on the player's first key.
+red3oReady.then(() => setTimeout(() => sound.prepare(), 0));
+
 red3oReady.then((red3o) => {
   kit.enhanceSelects();
   // For tests and diagnostics only: no module reads this. Set once everything is up.

@@ -6,7 +6,7 @@
 // beside the same page with its effects removed (the practical limit) and, in WebKit, beside
 // WebKit's default compositing.
 //
-//   node bench/fps/run.mjs            RUNS=n (3), ONLY=webkit|chromium, COLS=name,…, SECONDS=n (5), CSS=extra style
+//   node bench/fps/run.mjs            RUNS=n (3), ONLY=webkit|chromium, COLS=name,…, SECONDS=n (5), CSS=extra style, NOAUDIO=1, GATE_ONLY=1
 import { spawn, execFileSync } from 'node:child_process';
 import { readFileSync, existsSync } from 'node:fs';
 import os from 'node:os';
@@ -28,6 +28,10 @@ const SECONDS = Number(process.env.SECONDS || 5);
 const KEYS = 20;
 // CSS=… adds a style sheet to every column (to try a change to the look before making it).
 const EXTRA_CSS = process.env.CSS || '';
+// NOAUDIO=1 takes Web Audio away from the page (to see what sound costs a figure).
+const NO_AUDIO = process.env.NOAUDIO === '1';
+// GATE_ONLY=1 stops each pass after the idle gate (start-up figures, quickly).
+const GATE_ONLY = process.env.GATE_ONLY === '1';
 const NOMINAL = { boot: nominalBootMs(), switch: loadScript('impro').total };
 
 const median = (xs) => { const s = xs.filter(Number.isFinite).sort((a, b) => a - b); return s.length ? s[Math.floor(s.length / 2)] : NaN; };
@@ -37,7 +41,9 @@ const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
 /** Runs one pass of the probe; `typeKeys(chars)` and `typeStart()` send real key presses. */
 async function pass(open) {
   const figures = {};
-  const sent = [];
+  // When each key was sent, by its character (the 20 keys are 20 different letters), so an echo
+  // is paired with its own key even if another echo was missed.
+  const sent = new Map();
   let finished;
   const done = new Promise((r) => { finished = r; });
   const session = await open(async (msg) => {
@@ -46,18 +52,18 @@ async function pass(open) {
     if (msg.what === 'boot') figures.boot = { ms: msg.ms, fps: msg.fps, worst: msg.worst };
     if (msg.what === 'switch') figures.switch = { ms: msg.ms, fps: msg.fps, worst: msg.worst };
     if (msg.what === 'keys') {
-      sent.length = 0;
+      sent.clear();
       for (let i = 0; i < msg.n; i++) {
         const ch = String.fromCharCode(97 + (i % 26));
-        sent.push(Date.now());
+        sent.set(ch, Date.now());
         await session.key(ch);
         await sleep(120 + Math.random() * 80);
       }
       for (let i = 0; i < msg.n; i++) await session.key('BackSpace');
     }
     if (msg.what === 'echoes') {
-      const lat = msg.echoes.map((e, i) => e.at - sent[i]).filter((x) => x >= 0);
-      figures[`echo-${msg.scene}`] = { p50: pct(lat, 0.5), p95: pct(lat, 0.95), n: lat.length };
+      const lat = msg.echoes.filter((e) => sent.has(e.ch)).map((e) => e.at - sent.get(e.ch)).filter((x) => x >= 0);
+      figures[`echo-${msg.scene}`] = { p50: pct(lat, 0.5), p95: pct(lat, 0.95), n: lat.length, each: lat };
     }
     if (msg.what === 'start') {
       for (const ch of 'run quill') await session.key(ch === ' ' ? 'space' : ch);
@@ -74,7 +80,7 @@ async function pass(open) {
 
 function webkitOpener(desktop, { compositing, effects }) {
   return (onMessage) => new Promise((resolve) => {
-    const probe = `window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS, css: EXTRA_CSS })};\n${PROBE}`;
+    const probe = `window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS, css: EXTRA_CSS, noAudio: NO_AUDIO, gateOnly: GATE_ONLY })};\n${PROBE}`;
     const probeFile = path.join(os.tmpdir(), `qbench-probe-${process.pid}.js`);
     execFileSync('bash', ['-c', 'cat > "$1"', '_', probeFile], { input: probe });
     const home = path.join(os.tmpdir(), `qbench-home-${process.pid}`);
@@ -103,7 +109,7 @@ function chromiumOpener(browser, { effects }) {
     const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
     await context.route(/^https?:\/\//, (route) => route.abort());
     const page = await context.newPage();
-    await page.addInitScript(`window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS, css: EXTRA_CSS })};\n${PROBE}`);
+    await page.addInitScript(`window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS, css: EXTRA_CSS, noAudio: NO_AUDIO, gateOnly: GATE_ONLY })};\n${PROBE}`);
     let queue = Promise.resolve();
     const session = {
       startedAt: Date.now(),

@@ -1,10 +1,14 @@
 // The sound engine: one Web Audio context for every effect and the ambience, four channel gains,
 // and the level of the start-up sound's media element.
 //
-// The context is created, or resumed, on the first user gesture (a press or a key), which is what
-// lets a page start sound. Until it runs, and for good where it cannot start (no audio device, no
-// Web Audio, a refused resume), play() does nothing and returns at once: nothing on the page ever
-// waits on a sound. A channel at level 0 has gain 0 and play() schedules nothing on it.
+// The context is resumed on the first user gesture (a press or a key), which is what lets a page
+// start sound. It is made before that, when the page is idle (prepare()): in WebKitGTK the first
+// context and its graph hold the page thread for about half a second while the audio back end
+// starts, which on the first key would hold back that key's echo. Made on the gesture instead
+// where prepare() has not run. Until the first gesture, and for good where the context cannot
+// start (no audio device, no Web Audio, a refused resume), play() does nothing and returns at
+// once: nothing on the page ever waits on a sound. A channel at level 0 has gain 0 and play()
+// schedules nothing on it.
 import { CHANNELS, DEFAULT_LEVELS, clampLevel, levelToGain } from './levels.js';
 import { VOICES, startVoice, makeNoise } from './voices.js';
 import { startAmbienceBed, makeBedNoise } from './ambience.js';
@@ -51,6 +55,7 @@ export function createSound({
 
   let ctx = null;
   let unavailable = false;
+  let gestured = false;
   const gains = {};
   let kit = null;
   let voices = 0;
@@ -101,8 +106,10 @@ export function createSound({
   }
 
   function onGesture() {
+    gestured = true;
     createContext();
     if (ctx && ctx.state === 'suspended') resume();
+    else syncAmbience();
   }
   for (const type of GESTURES) gestureTarget.addEventListener(type, onGesture, { capture: true, passive: true });
 
@@ -125,7 +132,7 @@ export function createSound({
       if (bed) { bed.stop(); bed = null; }
       return;
     }
-    if (bed || !running()) return;
+    if (bed || !running() || !gestured) return;
     try {
       if (!kit.bedNoise) kit.bedNoise = makeBedNoise(ctx, random);
       bed = startAmbienceBed(ctx, gains.ambience, kit);
@@ -162,7 +169,7 @@ export function createSound({
       const ch = CHANNEL_OF[name];
       if (level[ch] === 0) return false;
       if (name === 'newchapter' && playNewChapterMedia()) return true;
-      if (!running() || voices >= MAX_VOICES) return false;
+      if (!gestured || !running() || voices >= MAX_VOICES) return false;
       const isKey = name === 'key';
       try {
         const now = ctx.currentTime;
@@ -228,12 +235,21 @@ export function createSound({
       syncAmbience();
     },
 
+    /**
+     * Makes the context and its channels ahead of the first gesture, which then only resumes it.
+     * Plays nothing; safe to call more than once.
+     */
+    prepare() {
+      createContext();
+    },
+
     /** What the engine is doing, for diagnostics and tests. */
     status() {
       const gainsNow = {};
       for (const ch of CHANNELS) gainsNow[ch] = gains[ch] ? gains[ch].gain.value : null;
       return {
         context: unavailable ? 'unavailable' : ctx ? ctx.state : 'waiting',
+        gesture: gestured,
         voices,
         scheduled,
         ambience: bed !== null,

@@ -2,7 +2,10 @@
 // the pointer, the appliance rules (nothing selectable but typed text) and the caret.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, hideGate, PAGE_URL } from './lib/browser.mjs';
+import { launchBrowser, openPage as openBehaviourPage, hideGate, PAGE_URL, FULL_GLASS } from './lib/browser.mjs';
+
+// The frame's own tests look at the full glass.
+const openPage = (browser, options = {}) => openBehaviourPage(browser, { glass: FULL_GLASS, ...options });
 
 let browser;
 before(async () => { browser = await launchBrowser(); });

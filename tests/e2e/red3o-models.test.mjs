@@ -104,6 +104,16 @@ function watchWorkers(page) {
   return seen;
 }
 
+/**
+ * Whether every one of `workers` has ended within `ms`: the browser tells of a terminated
+ * worker a moment after the page let it go, later still on a busy machine.
+ */
+async function allEnd(workers, ms = 15000) {
+  const until = Date.now() + ms;
+  while (!workers.every((w) => w.closed) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
+  return workers.every((w) => w.closed);
+}
+
 /** Of those, the ones that are not the GIF encoder's (its pool may warm up meanwhile). */
 async function loadWorkers(page, seen) {
   const gifUrl = await page.evaluate(() => window.QuillGif.pool.url);
@@ -135,30 +145,31 @@ test('hostile and oversized files are refused from their own counts, with the fi
   assert.deepEqual(page.errors.map(String), []);
 });
 
-test('a large OBJ parses on a worker: the count shows while it loads, the page keeps drawing, the worker ends', async (t) => {
+test('a large OBJ parses on a worker: the count shows while it loads, the page thread stays free, the worker ends', async (t) => {
   const browser = await launchBrowser();
   t.after(() => browser.close());
   const page = await modelPage(browser);
   const workers = watchWorkers(page);
-  // Animation frames the page runs while the status line says LOADING.
+  // Timer turns the page thread takes while the status line says LOADING. Frames would say the
+  // same, but their rate follows the glass's cost on a software-rendered page, which on a busy
+  // machine leaves too few of them in the window to tell; a parse on the page thread would be
+  // one long task, and a 20 ms timer would get in only around it.
   await page.evaluate(() => {
-    window.framesWhileLoading = 0;
-    const tick = () => {
-      if (document.getElementById('modelStatus').textContent.startsWith('LOADING')) window.framesWhileLoading++;
-      requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
+    window.turnsWhileLoading = 0;
+    setInterval(() => {
+      if (document.getElementById('modelStatus').textContent.startsWith('LOADING')) window.turnsWhileLoading++;
+    }, 20);
   });
   const got = await pick(page, 'many.obj', objTriangleFaces(120_000));
   assert.equal(got.status, 'LOADED many.obj — 120,000 TRIS');
   assert.equal(got.triangles, 120_000);
   const seen = await page.evaluate(() => window.statusSeen);
   assert.ok(seen.includes('LOADING many.obj — 120,000 TRIS…'), `the count shows before the geometry is built: ${seen.join(' | ')}`);
-  assert.ok(await page.evaluate(() => window.framesWhileLoading) >= 3, 'the page drew frames while the file parsed');
+  const turns = await page.evaluate(() => window.turnsWhileLoading);
+  assert.ok(turns >= 8, `the page thread ran ${turns} timer turns while the file parsed`);
   const objWorkers = await loadWorkers(page, workers);
   assert.equal(objWorkers.length, 1, 'the file went to a worker');
-  await page.waitForTimeout(200);
-  assert.ok(objWorkers.every((w) => w.closed), 'the worker has ended');
+  assert.ok(await allEnd(objWorkers), 'the worker has ended');
   assert.deepEqual(page.errors.map(String), []);
 });
 
@@ -191,10 +202,9 @@ test('a load past its deadline ends with a clear line, and a newer pick cancels 
   });
   assert.deepEqual(replaced, { first: 'CANCELLED', second: 'LOADED quad.obj — 2 TRIS', shown: 'LOADED quad.obj — 2 TRIS', triangles: 2, loadWorkers: 0 });
 
-  await page.waitForTimeout(200);
   const objWorkers = await loadWorkers(page, workers);
   // The timed-out load may be given up before its worker starts; the replaced one had one.
   assert.ok(objWorkers.length >= 1 && objWorkers.length <= 2, `${objWorkers.length} load workers`);
-  assert.ok(objWorkers.every((w) => w.closed), 'every load worker has ended');
+  assert.ok(await allEnd(objWorkers), 'every load worker has ended');
   assert.deepEqual(page.errors.map(String), []);
 });

@@ -150,9 +150,14 @@ test('the ASA cover is opaque and hides every pixel of the portrait', async () =
   assert.equal(cover.bg, 'rgb(0, 0, 0)');
   assert.equal(cover.opacity, '1');
   assert.ok(cover.hits.every((id) => id === 'asaOfflineOverlay'), cover.hits.join());
-  // Look at the pixels: with the cover's own text made invisible, the inside of the frame must be
-  // black throughout, whatever the portrait holds.
-  await page.evaluate(() => { document.getElementById('asaOfflineOverlay').style.color = 'transparent'; });
+  // Look at the pixels: with the cover's own text made invisible (its glow too, which the lower
+  // glass levels draw with the text), the inside of the frame must be black throughout, whatever
+  // the portrait holds.
+  await page.evaluate(() => {
+    const cover = document.getElementById('asaOfflineOverlay');
+    cover.style.color = 'transparent';
+    cover.style.textShadow = 'none';
+  });
   const box = await page.evaluate(() => {
     const r = document.querySelector('.asa-frame').getBoundingClientRect();
     return { x: r.x + 6, y: r.y + 6, width: r.width - 12, height: r.height - 12 };

@@ -27,10 +27,13 @@ function bootFinished(page, ms = 60000) {
   ]), ms);
 }
 
-test('no context before the first gesture; the first key of the start command starts it', async () => {
+test('nothing sounds before the first gesture; the first key of the start command starts the context', async () => {
   const page = await open();
-  assert.equal((await status(page)).context, 'waiting');
+  // The context is made while the page is idle; a gesture is what lets it sound.
+  await page.waitForFunction(() => QUILL.sound.status().context !== 'waiting');
+  assert.equal((await status(page)).gesture, false);
   assert.equal(await page.evaluate(() => QUILL.sound.play('click')), false, 'nothing plays before a gesture');
+  assert.equal((await status(page)).scheduled, 0);
   await page.evaluate(() => { QUILL.boot.timeScale = 0.02; });
   await page.keyboard.type('run quill');
   await page.keyboard.press('Enter');

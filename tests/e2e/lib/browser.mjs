@@ -22,11 +22,21 @@ export async function launchBrowser() {
 }
 
 /**
+ * The glass level a test holds unless it asks for another. Behaviour tests hold the static glass
+ * (MINIMAL): the live blooms cost a software-rendered page most of its frames (Chromium here:
+ * about 4 frames a second at the full glass, 45 at MINIMAL), and every click and wait is paid in
+ * frames. Tests of the look hold the full glass (`glass: FULL_GLASS`); a held level also keeps a
+ * slow machine from stepping it part way through a test.
+ */
+export const BEHAVIOUR_GLASS = 3;
+export const FULL_GLASS = 0;
+
+/**
  * Opens dist/index.html at the given viewport. The web font is refused at once (the tests run
  * offline), so the page shows in its fallback monospace face as it would without a network.
  * Collects page errors in `page.errors`.
  */
-export async function openPage(browser, { width = 1600, height = 900, url = PAGE_URL, permissions = [] } = {}) {
+export async function openPage(browser, { width = 1600, height = 900, url = PAGE_URL, permissions = [], glass = BEHAVIOUR_GLASS } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, permissions });
   await context.route(/^https?:\/\//, (route) => route.abort());
   const page = await context.newPage();
@@ -39,16 +49,14 @@ export async function openPage(browser, { width = 1600, height = 900, url = PAGE
   page.on('pageerror', (err) => page.errors.push(err));
   await page.goto(url);
   // The page finishes setting up after its first frame; its diagnostics handle marks the end.
-  // The glass is held at its full level: a slow test machine would otherwise step it down
-  // part way through a test (tests of the stepping set the level themselves).
-  if (url === PAGE_URL) await pageReady(page);
+  if (url === PAGE_URL) await pageReady(page, { glass });
   return page;
 }
 
-/** Waits until the page has finished setting up (after a goto or reload of the built page). */
-export async function pageReady(page) {
+/** Waits until the page has finished setting up (after a goto or reload of the built page), and holds the glass at `glass`. */
+export async function pageReady(page, { glass = BEHAVIOUR_GLASS } = {}) {
   await page.waitForFunction(() => window.QUILL, null, { timeout: 120000 });
-  await page.evaluate(() => window.QUILL.glass.set(0, { hold: true }));
+  await page.evaluate((level) => window.QUILL.glass.set(level, { hold: true }), glass);
 }
 
 /** Takes the gate off the CRT so tests can reach the module pages beneath it. */
