@@ -3,8 +3,9 @@
 //
 // The context is resumed on the first user gesture (a press or a key), which is what lets a page
 // start sound. It is made before that, when the page is idle (prepare()): in WebKitGTK the first
-// context and its graph hold the page thread for about half a second while the audio back end
-// starts, which on the first key would hold back that key's echo. Made on the gesture instead
+// context and its graph hold the page thread while the audio back end starts (measured 455 ms on
+// a machine's first run, when GStreamer builds its plug-in cache; 43 ms after), which on the first
+// key would hold back that key's echo. Made on the gesture instead
 // where prepare() has not run. Until the first gesture, and for good where the context cannot
 // start (no audio device, no Web Audio, a refused resume), play() does nothing and returns at
 // once: nothing on the page ever waits on a sound. A channel at level 0 has gain 0 and play()
