@@ -27,6 +27,8 @@ export const CHANNEL_OF = Object.freeze({
 });
 
 // Keys: at most one voice per 30 ms and three at once, so held or fast keys never pile up.
+// The gap is measured on the page's clock, as the keys come: the audio clock advances in steps of
+// its output buffer (tens of ms on a loaded machine) and could let two keys of one burst through.
 const KEY_MIN_GAP_S = 0.03;
 const KEY_MAX_VOICES = 3;
 const MAX_VOICES = 16;
@@ -174,11 +176,12 @@ export function createSound({
       const isKey = name === 'key';
       try {
         const now = ctx.currentTime;
-        if (isKey && (now - lastKeyAt < KEY_MIN_GAP_S || keyVoices >= KEY_MAX_VOICES)) return false;
+        const keyAt = performance.now() / 1000;
+        if (isKey && (keyAt - lastKeyAt < KEY_MIN_GAP_S || keyVoices >= KEY_MAX_VOICES)) return false;
         const last = startVoice(name, ctx, kit, gains[ch], now);
         if (!last) return false;
         voices++;
-        if (isKey) { keyVoices++; lastKeyAt = now; }
+        if (isKey) { keyVoices++; lastKeyAt = keyAt; }
         last.onended = () => { voices--; if (isKey) keyVoices--; };
         scheduled++;
         return true;
