@@ -14,6 +14,18 @@
   const frames = [];
   const onFrame = (t) => { frames.push(t); requestAnimationFrame(onFrame); };
   requestAnimationFrame(onFrame);
+  // Stalls: a 10 ms timer's late turns, each with what the page was doing then (a flicker dip,
+  // the glass level), to tell which work holds the page thread.
+  const stalls = [];
+  let lastTick = performance.now();
+  setInterval(() => {
+    const now = performance.now();
+    if (now - lastTick > 80) {
+      const dip = !!document.querySelector('.flicker-dip');
+      stalls.push({ at: Math.round(now), ms: Math.round(now - lastTick), dip, glass: document.documentElement.getAttribute('data-glass') || '0' });
+    }
+    lastTick = now;
+  }, 10);
   const framesBetween = (a, b) => frames.filter((t) => t >= a && t <= b);
   function frameFigures(a, b) {
     const ts = framesBetween(a, b);
@@ -51,6 +63,7 @@
     const end = Date.now() + 60000;
     while (echoes.length < n && Date.now() < end) await sleep(50);
     report({ what: 'echoes', scene, echoes: echoes.slice() });
+    report({ what: 'stalls', scene, stalls: stalls.splice(0) });
     await sleep(300);
   }
   const shown = (el) => el && !el.classList.contains('hidden') && getComputedStyle(el).display !== 'none';
@@ -86,6 +99,7 @@
     // The idle gate is measured once the page has finished setting up behind it.
     await untilTrue(() => window.QUILL, 180000);
     await sleep(2000);
+    stalls.length = 0;
     await measure('gate');
     if (cfg.gateOnly) { report({ what: 'done' }); return; }
     await askKeys('gate', cfg.keys || 20);
@@ -97,6 +111,7 @@
     const bootTo = bootTimes.hidden;
     report({ what: 'boot', ms: Math.round(bootTo - bootFrom), ...frameFigures(bootFrom, bootTo) });
     await sleep(2000);
+    stalls.length = 0;
     await measure('console');
     await askKeys('console', cfg.keys || 20);
     const loadTimes = layerTimes(document.getElementById('loadLayer'));

@@ -6,7 +6,7 @@
 // beside the same page with its effects removed (the practical limit) and, in WebKit, beside
 // WebKit's default compositing.
 //
-//   node bench/fps/run.mjs            RUNS=n (3), ONLY=webkit|chromium, COLS=name,…, SECONDS=n (5), CSS=extra style, NOAUDIO=1, GATE_ONLY=1
+//   node bench/fps/run.mjs            RUNS=n (3), ONLY=webkit|chromium, COLS=name,…, SECONDS=n (5), CSS=extra style, NOAUDIO=1, GATE_ONLY=1, STALLS=1
 import { spawn, execFileSync } from 'node:child_process';
 import { readFileSync, existsSync } from 'node:fs';
 import os from 'node:os';
@@ -64,6 +64,9 @@ async function pass(open) {
     if (msg.what === 'echoes') {
       const lat = msg.echoes.filter((e) => sent.has(e.ch)).map((e) => e.at - sent.get(e.ch)).filter((x) => x >= 0);
       figures[`echo-${msg.scene}`] = { p50: pct(lat, 0.5), p95: pct(lat, 0.95), n: lat.length, each: lat };
+    }
+    if (msg.what === 'stalls' && process.env.STALLS === '1') {
+      process.stderr.write(`  stalls ≥ 80 ms (${msg.scene}): ${msg.stalls.map((x) => `${x.ms}${x.dip ? ' dip' : ''} g${x.glass}`).join(', ') || 'none'}\n`);
     }
     if (msg.what === 'start') {
       for (const ch of 'run quill') await session.key(ch === ' ' ? 'space' : ch);

@@ -1,9 +1,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startFlicker, FLICKER_CYCLE_MS, DIP_FROM } from './flicker.js';
+import { startFlicker, FLICKER_CYCLE_MS, DIP_FROM, SKIP_FIRST } from './flicker.js';
 
-/** A stand-in unit recording when it carried the dip class, on a clock moved by hand. */
-function rig(originOffset = 0) {
+/**
+ * A stand-in unit recording when it carried the dip class, on a clock moved by hand. Frames
+ * are drawn `frameMs(t)` apart (null: none at all, as on a hidden page).
+ */
+function rig(originOffset = 0, frameMs = (/* t */) => 16) {
   let t = 0;
   const timers = [];
   const spans = [];
@@ -20,6 +23,7 @@ function rig(originOffset = 0) {
     origin: -originOffset,
     setTimer: (fn, ms) => { timers.push({ at: t + ms, fn }); return timers.length; },
     clearTimer: (id) => { timers[id - 1].fn = () => {}; },
+    frame: (fn) => { const ms = frameMs(t); if (ms !== null) timers.push({ at: t + ms, fn: () => fn(t) }); },
   });
   return {
     spans,
@@ -55,4 +59,18 @@ test('started inside a dip, the dip plays from where the cycle stands; stopping 
   assert.equal(r.spans[0][1], 100);
   r.advance(20000);
   assert.equal(r.spans.length, 1, 'no dips after stopping');
+});
+
+test('a dip drawn slowly makes the flicker sit out cycles, longer each time; a dip drawn fast puts it back', () => {
+  const cycleOf = (spans) => spans.map(([from]) => Math.floor(from / FLICKER_CYCLE_MS));
+  const r = rig(0, (t) => (t < 14 * FLICKER_CYCLE_MS ? 200 : 16));
+  r.advance(17 * FLICKER_CYCLE_MS);
+  // Slow at 0: out for 4 cycles; slow at 5: out for 8; fast at 14: every cycle again.
+  assert.equal(SKIP_FIRST, 4);
+  assert.deepEqual(cycleOf(r.spans), [0, 5, 14, 15, 16]);
+
+  // A page that draws no frames (hidden) has nothing measured slow and keeps its cycle.
+  const hidden = rig(0, () => null);
+  hidden.advance(3 * FLICKER_CYCLE_MS);
+  assert.deepEqual(cycleOf(hidden.spans), [0, 1, 2]);
 });

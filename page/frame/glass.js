@@ -6,7 +6,7 @@ import { createGlassGovernor } from './glass-governor.js';
 /** From the full glass down, each level dropping the costliest effect still on. */
 export const GLASS_LEVELS = Object.freeze([
   { name: 'FULL', note: 'live bloom, wide bloom, screen filter' },
-  { name: 'REDUCED', note: 'wide bloom off' },
+  { name: 'REDUCED', note: 'wide bloom and screen blur off' },
   { name: 'LOW', note: 'live bloom replaced by a static glow' },
   { name: 'MINIMAL', note: 'screen filter off; static glass only' },
 ]);

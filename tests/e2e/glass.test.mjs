@@ -17,6 +17,7 @@ const look = (page) => page.evaluate(() => {
     glow: getComputedStyle(document.querySelector('.sysdeck-inner')).textShadow !== 'none',
     // The deck's (the CRT eases its filter changes over 0.4 s).
     filter: getComputedStyle(document.getElementById('divura')).filter !== 'none',
+    blur: getComputedStyle(document.getElementById('divura')).filter.includes('blur'),
     line: document.getElementById('settingsGlassLine').textContent.split(' —')[0],
     // The static layers stand at every level.
     statics: shown('.frame-edge') && shown('.scanlines') && shown('.vignette') && shown('.glass-tint'),
@@ -30,12 +31,12 @@ test('each level drops the costliest effect still on and keeps the static glass'
     await page.evaluate((l) => window.QUILL.glass.set(l, { hold: true }), level);
     seen.push(await look(page));
   }
-  const row = (level, bloom2, bloom, glow, filter, line) => ({ level, bloom2, bloom, glow, filter, line, statics: true });
+  const row = (level, bloom2, blur, bloom, glow, filter, line) => ({ level, bloom2, blur, bloom, glow, filter, line, statics: true });
   assert.deepEqual(seen, [
-    row(0, true, true, false, true, 'glass: FULL'),
-    row(1, false, true, false, true, 'glass: REDUCED'),
-    row(2, false, false, true, true, 'glass: LOW'),
-    row(3, false, false, true, false, 'glass: MINIMAL'),
+    row(0, true, true, true, false, true, 'glass: FULL'),
+    row(1, false, false, true, false, true, 'glass: REDUCED'),
+    row(2, false, false, false, true, true, 'glass: LOW'),
+    row(3, false, false, false, true, false, 'glass: MINIMAL'),
   ]);
   assert.deepEqual(page.errors, []);
   await page.context().close();
