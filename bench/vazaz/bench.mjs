@@ -13,6 +13,7 @@
 //             (the next animation frame after the canvas is written), and the longest page-thread
 //             task while a slider is dragged (one input event per frame for two seconds).
 // Every time is the best of several runs: other work on the machine only ever makes a run slower.
+// GLASS=0…3 holds the console's glass at that level for DITHER (by default the page chooses).
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
@@ -172,6 +173,7 @@ await app.goto(PAGE_URL);
 await app.evaluate(() => document.getElementById('gateLayer')?.classList.add('hidden'));
 await app.waitForFunction(() => window.QUILL && window.QUILL.vazaz && window.QUILL.sidebar);
 await app.evaluate(() => window.QUILL.sidebar.showModule('impro', { sequence: false }));
+if (process.env.GLASS) await app.evaluate((l) => window.QUILL.glass.set(l, { hold: true }), Number(process.env.GLASS));
 await app.setInputFiles('#vazazFile', jpegPath);
 await app.waitForFunction(() => window.QUILL.vazaz.state().dither);
 await app.waitForTimeout(1000);
@@ -179,12 +181,14 @@ const dither = await app.evaluate(async (runs) => {
   const slider = document.getElementById('dBright');
   const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
   const times = [];
+  const jobs = [];
   for (let i = 0; i < runs * 2; i++) {
     const t = performance.now();
     slider.value = String(100 + ((i % 2) ? 10 : -10));
     slider.dispatchEvent(new Event('input', { bubbles: true }));
     // The handler has sent the job; the same call hands back the promise of its pixels.
     await window.QUILL.vazaz.recomputeDither();
+    jobs.push(performance.now() - t);
     await frame();
     times.push(performance.now() - t);
   }
@@ -203,7 +207,7 @@ const dither = await app.evaluate(async (runs) => {
   await window.QUILL.vazaz.recomputeDither();
   await new Promise((r) => setTimeout(r, 200));
   observer.disconnect();
-  return { times, long, onWorker: window.QUILL.vazaz.onWorker, glass: window.QUILL.glass.level().name };
+  return { times, jobs, long, onWorker: window.QUILL.vazaz.onWorker, glass: window.QUILL.glass.level().name };
 }, RUNS);
 await browser.close();
 
@@ -248,4 +252,6 @@ console.log(`  goal: ΔE ratio ≤ 1 against both, ImageMagick's time ≥ 5× ou
 const sorted = [...dither.times].sort((a, b) => a - b);
 console.log(`DITHER on the page, default settings (${dither.onWorker ? 'on the worker' : 'ON THE PAGE THREAD: no worker'}; glass ${dither.glass}, as the page chose it)`);
 console.log(`  input → pixels on screen: best ${ms(sorted[0])}, median ${ms(sorted[sorted.length >> 1])} of ${sorted.length}   goal ≤ 50 ms`);
+const jobsSorted = [...dither.jobs].sort((a, b) => a - b);
+console.log(`  of which input → pixels written (the job on the worker and back): best ${ms(jobsSorted[0])}, median ${ms(jobsSorted[jobsSorted.length >> 1])}; the rest waits for the frame`);
 console.log(`  slider dragged 2 s: ${dither.long.length} page-thread tasks over 50 ms, longest ${ms(Math.max(0, ...dither.long))}   goal: none`);

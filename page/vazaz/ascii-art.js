@@ -69,29 +69,34 @@ export function lightness(r, g, b) {
  */
 export function cellColours(image, cols, rows) {
   const { width, height, data } = image;
-  const sums = new Float64Array(cols * rows * 3);
-  const counts = new Uint32Array(cols * rows);
-  const colOf = new Uint16Array(width);
-  for (let x = 0; x < width; x++) colOf[x] = Math.min(cols - 1, Math.floor((x * cols) / width));
-  for (let y = 0; y < height; y++) {
-    const base = Math.min(rows - 1, Math.floor((y * rows) / height)) * cols;
-    let p = y * width * 4;
-    for (let x = 0; x < width; x++, p += 4) {
-      const c = base + colOf[x];
-      const s = c * 3;
-      sums[s] += data[p];
-      sums[s + 1] += data[p + 1];
-      sums[s + 2] += data[p + 2];
-      counts[c]++;
-    }
-  }
   const out = new Uint8ClampedArray(cols * rows * 4);
-  for (let c = 0; c < cols * rows; c++) {
-    const n = counts[c] || 1;
-    out[c * 4] = Math.round(sums[c * 3] / n);
-    out[c * 4 + 1] = Math.round(sums[c * 3 + 1] / n);
-    out[c * 4 + 2] = Math.round(sums[c * 3 + 2] / n);
-    out[c * 4 + 3] = 255;
+  // One row of cells is summed at a time, in a buffer of a few KB: a buffer for the whole grid
+  // was most of this function's cost, its fresh memory faulted in page by page.
+  const sums = new Float64Array(cols * 4);
+  const colOf = new Uint32Array(width);
+  for (let x = 0; x < width; x++) colOf[x] = Math.min(cols - 1, Math.floor((x * cols) / width)) * 4;
+  let y = 0;
+  for (let row = 0; row < rows; row++) {
+    sums.fill(0);
+    // The image rows y with min(rows - 1, floor(y · rows / height)) === row.
+    for (; y < height && (row === rows - 1 || Math.floor((y * rows) / height) === row); y++) {
+      let p = y * width * 4;
+      for (let x = 0; x < width; x++, p += 4) {
+        const s = colOf[x];
+        sums[s] += data[p];
+        sums[s + 1] += data[p + 1];
+        sums[s + 2] += data[p + 2];
+        sums[s + 3]++;
+      }
+    }
+    let q = row * cols * 4;
+    for (let s = 0; s < cols * 4; s += 4, q += 4) {
+      const n = sums[s + 3] || 1;
+      out[q] = Math.round(sums[s] / n);
+      out[q + 1] = Math.round(sums[s + 1] / n);
+      out[q + 2] = Math.round(sums[s + 2] / n);
+      out[q + 3] = 255;
+    }
   }
   return out;
 }
