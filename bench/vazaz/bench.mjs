@@ -14,25 +14,28 @@
 //             task while a slider is dragged (one input event per frame for two seconds).
 // Every time is the best of several runs: other work on the machine only ever makes a run slower.
 // GLASS=0…3 holds the console's glass at that level for DITHER (by default the page chooses).
-import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
-import { cpus, loadavg } from 'node:os';
+import { cpus, loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'esbuild';
 import { photoLikeImage } from '../stage/test-image.mjs';
 import { rgbToLab, deltaE2000 } from '../../page/vazaz/colour-space.js';
 import { launchBrowser, PAGE_URL } from '../../tests/e2e/lib/browser.mjs';
+import { startDesktop, eachLine } from '../../tests/host-e2e/lib/desktop.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const WORK = path.join(ROOT, 'build/bench/vazaz');
 const CONVERT = '/usr/bin/convert';
 const JP2A = '/usr/bin/jp2a';
+const VIEW = path.join(ROOT, 'build/bench/fps_view');
 const W = 1920;
 const H = 1080;
 const RUNS = Number(process.env.BENCH_RUNS || 5);
 const SLOW = 300000;
+const DITHER_PROBE = readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), 'dither-probe.js'), 'utf8');
 
 for (const tool of [CONVERT, JP2A]) {
   if (!existsSync(tool)) {
@@ -177,39 +180,40 @@ if (process.env.GLASS) await app.evaluate((l) => window.QUILL.glass.set(l, { hol
 await app.setInputFiles('#vazazFile', jpegPath);
 await app.waitForFunction(() => window.QUILL.vazaz.state().dither);
 await app.waitForTimeout(1000);
-const dither = await app.evaluate(async (runs) => {
-  const slider = document.getElementById('dBright');
-  const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
-  const times = [];
-  const jobs = [];
-  for (let i = 0; i < runs * 2; i++) {
-    const t = performance.now();
-    slider.value = String(100 + ((i % 2) ? 10 : -10));
-    slider.dispatchEvent(new Event('input', { bubbles: true }));
-    // The handler has sent the job; the same call hands back the promise of its pixels.
-    await window.QUILL.vazaz.recomputeDither();
-    jobs.push(performance.now() - t);
-    await frame();
-    times.push(performance.now() - t);
-  }
-  // A drag: one input event per frame for two seconds, long tasks recorded meanwhile.
-  const long = [];
-  const observer = new PerformanceObserver((list) => { for (const e of list.getEntries()) long.push(e.duration); });
-  observer.observe({ type: 'longtask' });
-  const end = performance.now() + 2000;
-  let v = 40;
-  while (performance.now() < end) {
-    v = v >= 180 ? 40 : v + 2;
-    slider.value = String(v);
-    slider.dispatchEvent(new Event('input', { bubbles: true }));
-    await frame();
-  }
-  await window.QUILL.vazaz.recomputeDither();
-  await new Promise((r) => setTimeout(r, 200));
-  observer.disconnect();
-  return { times, jobs, long, onWorker: window.QUILL.vazaz.onWorker, glass: window.QUILL.glass.level().name };
-}, RUNS);
+await app.addScriptTag({ content: DITHER_PROBE });
+const dither = await app.evaluate((runs) => window.__measureDither(runs), RUNS);
 await browser.close();
+
+// ---- DITHER in the host's engine: WebKitGTK under Xvfb, compositing as the host picks it here --
+async function ditherInWebKit() {
+  if (!existsSync(VIEW)) return { error: `${path.relative(ROOT, VIEW)} is missing (make bench-vazaz builds it)` };
+  const desktop = await startDesktop();
+  const home = mkdtempSync(path.join(tmpdir(), 'bench-vazaz-home-'));
+  const probeFile = path.join(home, 'probe.js');
+  const cfg = { jpeg: jpeg.toString('base64'), runs: RUNS, ...(process.env.GLASS ? { glass: Number(process.env.GLASS) } : {}) };
+  writeFileSync(probeFile, `window.__QVAZAZ = ${JSON.stringify(cfg)};\n${DITHER_PROBE}`);
+  // This machine has no GPU: the host takes the non-accelerated path, and so does this view.
+  const env = { ...desktop.env, HOME: home, XDG_CACHE_HOME: path.join(home, 'cache'), XDG_DATA_HOME: path.join(home, 'data'), WEBKIT_DISABLE_DMABUF_RENDERER: '1' };
+  const proc = spawn(VIEW, [PAGE_URL, probeFile, 'never'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  try {
+    return await new Promise((resolve) => {
+      const timer = setTimeout(() => resolve({ error: 'timed out' }), SLOW);
+      const onLine = (line) => {
+        const at = line.indexOf('QVAZAZ {');
+        if (at < 0) return;
+        clearTimeout(timer);
+        resolve(JSON.parse(line.slice(at + 7)));
+      };
+      eachLine(proc.stdout, onLine);
+      eachLine(proc.stderr, onLine);
+    });
+  } finally {
+    proc.kill('SIGKILL');
+    await desktop.stop();
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+const ditherWebKit = await ditherInWebKit();
 
 // ---- colour error -----------------------------------------------------------------------------
 function meanError(palette) {
@@ -249,9 +253,17 @@ ex(`ImageMagick -colors 16 +dither, ${imPalette.length} colours`, best(imTimes),
 ex(`image-q 4.0.0 (Wu, default), ${ours.iqPalette.length} colours`, best(ours.imageq), err.iq);
 console.log(`  goal: ΔE ratio ≤ 1 against both, ImageMagick's time ≥ 5× ours (it is ${(best(imTimes) / best(ours.extractAll)).toFixed(1)}×)\n`);
 
-const sorted = [...dither.times].sort((a, b) => a - b);
-console.log(`DITHER on the page, default settings (${dither.onWorker ? 'on the worker' : 'ON THE PAGE THREAD: no worker'}; glass ${dither.glass}, as the page chose it)`);
-console.log(`  input → pixels on screen: best ${ms(sorted[0])}, median ${ms(sorted[sorted.length >> 1])} of ${sorted.length}   goal ≤ 50 ms`);
-const jobsSorted = [...dither.jobs].sort((a, b) => a - b);
-console.log(`  of which input → pixels written (the job on the worker and back): best ${ms(jobsSorted[0])}, median ${ms(jobsSorted[jobsSorted.length >> 1])}; the rest waits for the frame`);
-console.log(`  slider dragged 2 s: ${dither.long.length} page-thread tasks over 50 ms, longest ${ms(Math.max(0, ...dither.long))}   goal: none`);
+function ditherReport(engine, d) {
+  if (d.error) { console.log(`DITHER in ${engine}: ${d.error}`); return; }
+  const sorted = [...d.times].sort((a, b) => a - b);
+  const jobs = [...d.jobs].sort((a, b) => a - b);
+  const held = process.env.GLASS ? 'held' : 'as the page chose it';
+  console.log(`DITHER on the page in ${engine}, default settings (${d.onWorker ? 'on the worker' : 'ON THE PAGE THREAD: no worker'}; glass ${d.glass}, ${held})`);
+  console.log(`  input → pixels on screen: best ${ms(sorted[0])}, median ${ms(sorted[sorted.length >> 1])} of ${sorted.length}   goal ≤ 50 ms`);
+  console.log(`  of which input → pixels written (the job on the worker and back): best ${ms(jobs[0])}, median ${ms(jobs[jobs.length >> 1])}; the rest waits for the frame`);
+  const long = d.long ? `${d.long.length} long tasks over 50 ms (longest ${ms(Math.max(0, ...d.long))}), ` : '';
+  console.log(`  slider dragged 2 s: ${long}${d.stalls.length} page-thread stalls over 50 ms (longest ${ms(Math.max(0, ...d.stalls))})   goal: none`);
+  console.log(`  (the same 2 s left alone just before: ${d.idleStalls.length} stalls over 50 ms, longest ${ms(Math.max(0, ...d.idleStalls))})`);
+}
+ditherReport('WebKitGTK (the host\'s engine, non-accelerated, Xvfb)', ditherWebKit);
+ditherReport('Chromium (headless, software)', dither);

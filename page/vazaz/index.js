@@ -576,6 +576,8 @@ export function initVazaz(deps = {}) {
     sampleAtClient,
     get view() { return view; },
     get onWorker() { return channel.onWorker; },
+    /** The newest DITHER job: its pixels are on the canvas once it settles. */
+    ditherJob: () => pending.dither,
     /** What the views currently hold, for diagnostics. */
     state: () => ({
       view,
