@@ -9,9 +9,11 @@
 //             `-colors 16` (decode included, no dither) and against image-q (npm), the library
 //             ours was compared with; time, and the palettes' mean CIEDE2000 colour error over
 //             the image's pixels (each pixel to its nearest palette colour), as ratios.
-//   DITHER  — the real page: time from a slider's input event to the new pixels being on screen
-//             (the next animation frame after the canvas is written), and the longest page-thread
-//             task while a slider is dragged (one input event per frame for two seconds).
+//   DITHER  — the real page, in the host's engine (WebKitGTK under Xvfb, non-accelerated as the
+//             host runs it on a machine without a GPU) and in Chromium: time from a slider's
+//             input event to the new pixels being on screen (the next animation frame after the
+//             canvas is written), and the page thread's stalls while a slider is dragged (one
+//             input event per frame for two seconds) beside the same time left alone.
 // Every time is the best of several runs: other work on the machine only ever makes a run slower.
 // GLASS=0…3 holds the console's glass at that level for DITHER (by default the page chooses).
 import { execFileSync, spawn, spawnSync } from 'node:child_process';

@@ -1,6 +1,6 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { asciiArt, rampChars, gridRows, lightness, RAMPS, DEFAULT_CUSTOM_RAMP } from './ascii-art.js';
+import { asciiArt, cellColours, rampChars, gridRows, lightness, RAMPS, DEFAULT_CUSTOM_RAMP } from './ascii-art.js';
 
 function image(width, height, pixel) {
   const data = new Uint8ClampedArray(width * height * 4);
@@ -82,4 +82,26 @@ describe('art', () => {
     const art = asciiArt(image(3, 1, grey(255)), { cols: 100, ramp: ['.', '#'] });
     assert.equal(art.text, '###');
   });
+});
+
+describe('cell colours', () => {
+  // Each pixel (x, y) belongs to cell (floor(x · cols / width), floor(y · rows / height)); a
+  // cell's colour is the rounded mean of its pixels. Sizes where cells cover uneven numbers of
+  // pixels, and grids as large as the image, where each row of cells is one image row.
+  const cases = [[7, 5, 3, 2], [5, 7, 5, 7], [100, 3, 30, 3], [3, 100, 2, 40], [1, 1, 1, 1], [640, 480, 220, 74]];
+  for (const [w, h, cols, rows] of cases) {
+    test(`${w} × ${h} into ${cols} × ${rows} cells`, () => {
+      const img = image(w, h, (x, y) => [(x * 37 + y * 11) % 256, (x * 5 + y * 91) % 256, (x * y) % 256]);
+      const sums = Array.from({ length: cols * rows }, () => [0, 0, 0, 0]);
+      for (let y = 0; y < h; y++) {
+        for (let x = 0; x < w; x++) {
+          const cell = sums[Math.floor((y * rows) / h) * cols + Math.floor((x * cols) / w)];
+          for (let c = 0; c < 3; c++) cell[c] += img.data[(y * w + x) * 4 + c];
+          cell[3]++;
+        }
+      }
+      const expected = sums.flatMap(([r, g, b, n]) => [Math.round(r / n), Math.round(g / n), Math.round(b / n), 255]);
+      assert.deepEqual(Array.from(cellColours(img, cols, rows)), expected);
+    });
+  }
 });

@@ -486,9 +486,10 @@ function exifOrientation(orientation) {
   return [0x45, 0x78, 0x69, 0x66, 0, 0, ...tiff];
 }
 
-test('a JPEG photograph: ASCII has the full picture\'s grid; one stored turned (EXIF) is shown turned in every view, ASCII too', async () => {
+test('a JPEG photograph: ASCII has the full picture\'s grid in the source\'s colours; one stored turned (EXIF) is shown turned in every view, ASCII too', async () => {
   const page = await vazazPage();
   await pick(page, 'aCols', 220);
+  await pick(page, 'aColorMode', 'source');
   const out = await page.evaluate(async (exif) => {
     const canvas = new OffscreenCanvas(1920, 1080);
     const ctx = canvas.getContext('2d');
@@ -510,13 +511,27 @@ test('a JPEG photograph: ASCII has the full picture\'s grid; one stored turned (
     for (const [name, bytes] of [['photo.jpg', jpeg], ['turned.jpg', turned]]) {
       const loaded = await window.QUILL.vazaz.loadFile(new File([bytes], name, { type: 'image/jpeg' }));
       const lines = document.getElementById('asciiOut').textContent.split('\n');
-      result[name] = { loaded, ascii: window.QUILL.vazaz.state().ascii, lines: lines.length, width: lines[0].length, lastColumn: lines.map((l) => l.at(-1)).join('') };
+      // The colour layer under the text: one pixel per cell. Its top-left cell is in the red band.
+      let topLeft = null;
+      for (let tries = 0; tries < 100 && !topLeft; tries++) {
+        const url = /url\("(.*)"\)/.exec(document.getElementById('asciiOut').style.backgroundImage);
+        if (!url) { await new Promise((r) => setTimeout(r, 50)); continue; }
+        const layer = await createImageBitmap(await (await fetch(url[1])).blob());
+        const ctx = new OffscreenCanvas(layer.width, layer.height).getContext('2d');
+        ctx.drawImage(layer, 0, 0);
+        topLeft = [...ctx.getImageData(0, 0, 1, 1).data.subarray(0, 3)];
+      }
+      result[name] = { loaded, ascii: window.QUILL.vazaz.state().ascii, lines: lines.length, width: lines[0].length, lastColumn: lines.map((l) => l.at(-1)).join(''), topLeft };
     }
     return result;
   }, exifOrientation(6));
   const photo = out['photo.jpg'];
   assert.deepEqual(photo.loaded, { ok: true, width: 1920, height: 1080 });
   assert.deepEqual([photo.ascii.cols, photo.ascii.rows, photo.lines, photo.width], [220, 74, 74, 220]);
+  // Read from the reduced decode, in the right channel order: #cc3333 stays red, not blue.
+  assert.equal(photo.ascii.reduced, true);
+  const [r, g, b] = photo.topLeft;
+  assert.ok(Math.abs(r - 0xcc) <= 12 && Math.abs(g - 0x33) <= 12 && Math.abs(b - 0x33) <= 12, `top-left cell ${photo.topLeft}`);
 
   const turned = out['turned.jpg'];
   assert.deepEqual(turned.loaded, { ok: true, width: 1080, height: 1920 });
