@@ -4,7 +4,7 @@
 // switch; key → echo latency (p50/p95) at the gate and on the console; the boot's and the
 // switch's length against their nominal length; and load → gate painted. Each figure is shown
 // beside the same page with its effects removed (the practical limit) and, in WebKit, beside
-// WebKit's default compositing.
+// WebKit's default compositing; a last column gives each figure as a share of the effects-free one.
 //
 //   node bench/fps/run.mjs            RUNS=n (3), ONLY=webkit|chromium, COLS=name,…, SECONDS=n (5), CSS=extra style, NOAUDIO=1, GATE_ONLY=1, STALLS=1
 import { spawn, execFileSync } from 'node:child_process';
@@ -132,27 +132,44 @@ function row(label, values, unit = '') {
   return `${label.padEnd(34)}${values.map((v) => (Number.isFinite(v) ? `${Math.round(v * 10) / 10}${unit}` : '—').padStart(14)).join('')}`;
 }
 
+// Each figure of the first column as a share of the effects-free page's, oriented so that 1 is
+// "as good as without effects" and less is worse (the goal is ≥ 0.8): fps over fps, and for a
+// time the effects-free time over this one. Lengths measured against a nominal one have no share.
+const EFFECTS_FREE = 'no effects';
+
 function table(title, columns, results) {
   const m = (col, f) => median(results[col].map(f).filter((x) => x !== undefined));
-  const lines = [`== ${title}`, `${''.padEnd(34)}${columns.map((c) => c.padStart(14)).join('')}`];
+  const share = columns.length > 1 && columns.includes(EFFECTS_FREE) && columns[0] !== EFFECTS_FREE;
+  const lines = [`== ${title}`, `${''.padEnd(34)}${columns.map((c) => c.padStart(14)).join('')}${share ? `${columns[0]} ÷ ${EFFECTS_FREE}`.padStart(26) : ''}`];
+  // [label, figure, better: 'higher' | 'lower' | null (no share)]
   const figures = [
-    ['gate idle fps', (r) => r.gate?.fps],
-    ['gate idle worst frame (ms)', (r) => r.gate?.worst],
-    ['console + live view fps', (r) => r.console?.fps],
-    ['console + live view worst (ms)', (r) => r.console?.worst],
-    ['glass level at the end of that window', (r) => r.console?.glass],
-    ['module switch fps', (r) => r.switch?.fps],
-    ['module switch worst frame (ms)', (r) => r.switch?.worst],
-    [`module switch length (nominal ${NOMINAL.switch})`, (r) => r.switch?.ms],
-    ['key→echo p50 at gate (ms)', (r) => r['echo-gate']?.p50],
-    ['key→echo p95 at gate (ms)', (r) => r['echo-gate']?.p95],
-    ['key→echo p50 on console (ms)', (r) => r['echo-console']?.p50],
-    ['key→echo p95 on console (ms)', (r) => r['echo-console']?.p95],
-    [`boot length (nominal ${NOMINAL.boot})`, (r) => r.boot?.ms],
-    ['boot fps', (r) => r.boot?.fps],
-    ['load → gate painted (ms)', (r) => r.gatePainted],
+    ['gate idle fps', (r) => r.gate?.fps, 'higher'],
+    ['gate idle worst frame (ms)', (r) => r.gate?.worst, 'lower'],
+    ['console + live view fps', (r) => r.console?.fps, 'higher'],
+    ['console + live view worst (ms)', (r) => r.console?.worst, 'lower'],
+    ['glass level at the end of that window', (r) => r.console?.glass, null],
+    ['module switch fps', (r) => r.switch?.fps, 'higher'],
+    ['module switch worst frame (ms)', (r) => r.switch?.worst, 'lower'],
+    [`module switch length (nominal ${NOMINAL.switch})`, (r) => r.switch?.ms, null],
+    ['key→echo p50 at gate (ms)', (r) => r['echo-gate']?.p50, 'lower'],
+    ['key→echo p95 at gate (ms)', (r) => r['echo-gate']?.p95, 'lower'],
+    ['key→echo p50 on console (ms)', (r) => r['echo-console']?.p50, 'lower'],
+    ['key→echo p95 on console (ms)', (r) => r['echo-console']?.p95, 'lower'],
+    [`boot length (nominal ${NOMINAL.boot})`, (r) => r.boot?.ms, null],
+    ['boot fps', (r) => r.boot?.fps, 'higher'],
+    ['load → gate painted (ms)', (r) => r.gatePainted, 'lower'],
   ];
-  for (const [label, f] of figures) lines.push(row(label, columns.map((c) => m(c, f))));
+  for (const [label, f, better] of figures) {
+    const values = columns.map((c) => m(c, f));
+    let ratio = '';
+    if (share) {
+      const ours = values[0];
+      const free = values[columns.indexOf(EFFECTS_FREE)];
+      const x = better === 'higher' ? ours / free : better === 'lower' ? free / ours : NaN;
+      ratio = (Number.isFinite(x) ? `${x.toFixed(2)}×${x < 0.8 ? ' (< 0.8)' : ''}` : '—').padStart(26);
+    }
+    lines.push(row(label, values) + ratio);
+  }
   return lines.join('\n');
 }
 
