@@ -8,7 +8,7 @@
 //
 //   node bench/fps/run.mjs            RUNS=n (3), ONLY=webkit|chromium, COLS=name,…, SECONDS=n (5), CSS=extra style, NOAUDIO=1, GATE_ONLY=1, STALLS=1
 import { spawn, execFileSync } from 'node:child_process';
-import { readFileSync, existsSync } from 'node:fs';
+import { readFileSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -86,7 +86,9 @@ function webkitOpener(desktop, { compositing, effects }) {
     const probe = `window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS, css: EXTRA_CSS, noAudio: NO_AUDIO, gateOnly: GATE_ONLY })};\n${PROBE}`;
     const probeFile = path.join(os.tmpdir(), `qbench-probe-${process.pid}.js`);
     execFileSync('bash', ['-c', 'cat > "$1"', '_', probeFile], { input: probe });
-    const home = path.join(os.tmpdir(), `qbench-home-${process.pid}`);
+    // A home of its own for every pass: each is a first start (no saved progress, so the full
+    // boot), as every Chromium pass is in its fresh context.
+    const home = mkdtempSync(path.join(os.tmpdir(), 'qbench-home-'));
     const env = { ...desktop.env, HOME: home, XDG_CACHE_HOME: path.join(home, 'cache'), XDG_DATA_HOME: path.join(home, 'data') };
     if (compositing === 'never') env.WEBKIT_DISABLE_DMABUF_RENDERER = '1';
     const startedAt = Date.now();
@@ -95,7 +97,11 @@ function webkitOpener(desktop, { compositing, effects }) {
     const session = {
       startedAt,
       async key(k) { execFileSync('xdotool', ['key', '--delay', '0', k], { env: desktop.env }); },
-      async close() { proc.kill('SIGKILL'); await new Promise((r) => (proc.exitCode !== null ? r() : proc.on('exit', r))); },
+      async close() {
+        proc.kill('SIGKILL');
+        await new Promise((r) => (proc.exitCode !== null ? r() : proc.on('exit', r)));
+        rmSync(home, { recursive: true, force: true });
+      },
     };
     const onLine = (line) => {
       const at = line.indexOf('QBENCH {');
