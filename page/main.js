@@ -5,6 +5,7 @@
 import { playDegauss, startFlicker, startGlassGovernor, glassLevel, setGlassLevel, onGlassChange } from './frame/index.js';
 import * as kit from './kit/index.js';
 import { afterFirstPaint, runDeferredLibraries } from './kit/libraries.js';
+import { attachMedia } from './kit/media.js';
 import { initDeck } from './deck/index.js';
 import { initRecon } from './recon/index.js';
 import { initOverlays, isMenuOpen } from './overlays/index.js';
@@ -34,6 +35,7 @@ const progress = {
 // the GIF encoder kit) are compiled and RED3O set up after the first frame, while the gate
 // already stands. Nothing the gate or the deck needs waits for them; the boot waits for RED3O
 // before it hands over the console.
+attachMedia();
 kit.initSelects();
 const sharedStage = initSharedBoxes();
 // VAZAZ's Duotone uses RED3O's COLOR and BG colour as they are whenever it dithers.

@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { PAGE_LIBS, WEB_FONT } from './page-libs.mjs';
-import { expandIncludes, replaceMediaPlaceholders, inlineScript, stripSourceMap } from './page-assembly.mjs';
+import { expandIncludes, deferMedia, inlineScript, stripSourceMap } from './page-assembly.mjs';
 import { inkPlugin } from './ink-story.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -110,22 +110,26 @@ async function main() {
   const { js, css } = await bundleMain();
 
   const template = expandIncludes(rel('page/index.html'), rel('page'));
-  const media = replaceMediaPlaceholders(template, MEDIA_DIR, { strict: strictMedia });
+  const media = deferMedia(template, MEDIA_DIR, { strict: strictMedia });
 
   // The libraries are carried inert and run by the main script after the first frame, so the
-  // gate shows before they are compiled (those marked eager run as the page is parsed).
-  const libScripts = libs.map((l) => inlineScript(l.source, l.name, { deferred: !l.eager })).join('\n');
+  // gate shows before they are compiled (those marked eager run as the page is parsed). The
+  // inert ones come after the main script, and so do the media: the parser runs it, and the gate
+  // takes typing, before it has scanned them.
+  const libElements = libs.map((l) => ({ ...l, element: inlineScript(l.source, l.name, { deferred: !l.eager }) }));
+  const elements = (eager) => libElements.filter((l) => Boolean(l.eager) === eager).map((l) => l.element).join('\n');
   const mainScript = inlineScript(js, 'main');
   const html = media.html
     .replace('<!-- @font -->', () => webFontLinks())
     .replace('<!-- @style -->', () => `<style>\n${css}</style>`)
-    .replace('<!-- @scripts -->', () => `${libScripts}\n${mainScript}`);
+    .replace('<!-- @scripts -->', () => `${elements(true)}\n${mainScript}\n${media.carriers}\n${elements(false)}`);
 
   mkdirSync(rel('dist'), { recursive: true });
   writeFileSync(rel('dist/index.html'), html);
 
   const bytes = (s) => Buffer.byteLength(s, 'utf8');
-  const sum = (section) => libs.filter((l) => l.section === section).reduce((a, l) => a + bytes(l.source), 0);
+  // As carried in the document (the deferred ones packed).
+  const sum = (section) => libElements.filter((l) => l.section === section).reduce((a, l) => a + bytes(l.element), 0);
   const sections = {
     libraries: sum('libraries'),
     typefaces: sum('typefaces'),

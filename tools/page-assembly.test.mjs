@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { expandIncludes, replaceMediaPlaceholders, inlineScript, stripSourceMap, DEFERRED_SCRIPT_TYPE } from './page-assembly.mjs';
+import { gunzipSync } from 'node:zlib';
+import { expandIncludes, deferMedia, carrier, inlineScript, stripSourceMap, DEFERRED_PACKING } from './page-assembly.mjs';
 
 function tree(files) {
   const dir = mkdtempSync(path.join(tmpdir(), 'qm-build-'));
@@ -30,14 +31,19 @@ test('a missing include or a cycle fails and names the file', () => {
   assert.throws(() => expandIncludes(path.join(cyclic, 'index.html'), cyclic), /include cycle/);
 });
 
-test('media placeholders become data URIs; a missing medium fails only when media are built', () => {
+test('media leave the markup for one carrier each; a missing medium fails only when media are built', () => {
   const dir = tree({ 'logo.gif': 'GIF89a' });
-  const { html, bytes } = replaceMediaPlaceholders('<img src="%MEDIA:logo.gif%"><img src="%MEDIA:logo.gif%">', dir, { strict: true });
+  const { html, carriers, bytes } = deferMedia('<img src="%MEDIA:logo.gif%"><img class="b" src="%MEDIA:logo.gif%">', dir, { strict: true });
   const uri = `data:image/gif;base64,${Buffer.from('GIF89a').toString('base64')}`;
-  assert.equal(html, `<img src="${uri}"><img src="${uri}">`);
-  assert.equal(bytes, 2 * uri.length);
-  assert.throws(() => replaceMediaPlaceholders('%MEDIA:asa.png%', dir, { strict: true }), /medium not generated: asa\.png/);
-  assert.match(replaceMediaPlaceholders('%MEDIA:asa.png%', dir, { strict: false }).html, /^data:image\/gif;base64,/);
+  assert.equal(html, '<img data-media="logo.gif"><img class="b" data-media="logo.gif">');
+  assert.equal(carriers, `<template data-medium="logo.gif">${uri}</template>`);
+  assert.equal(bytes, carriers.length);
+  assert.throws(() => deferMedia('<img src="%MEDIA:asa.png%">', dir, { strict: true }), /medium not generated: asa\.png/);
+  assert.match(deferMedia('<img src="%MEDIA:asa.png%">', dir, { strict: false }).carriers, /^<template data-medium="asa\.png">data:image\/gif;base64,/);
+  // Only an element's source can be deferred; anywhere else the page would be left with the placeholder.
+  assert.throws(() => deferMedia('<div style="background:url(%MEDIA:logo.gif%)">', dir, { strict: true }), /only be an element's src/);
+  // Nothing the parser would read as markup can be carried.
+  assert.throws(() => carrier({}, 'a<b'), /base64 or a data URI/);
 });
 
 test('inlined scripts cannot close their element early and lose their source-map comment', () => {
@@ -46,8 +52,10 @@ test('inlined scripts cannot close their element early and lose their source-map
   assert.ok(script.endsWith('</script>'));
   assert.equal(stripSourceMap('code();\n//# sourceMappingURL=ink.js.map\n'), 'code();\n');
   assert.equal(stripSourceMap('code(); // keep me'), 'code(); // keep me');
-  // A deferred one is the same text behind a type no parser runs.
-  const inert = inlineScript('var s = "</script>";', 'lib', { deferred: true });
-  assert.match(inert, new RegExp(`^<script type="${DEFERRED_SCRIPT_TYPE}" data-lib="lib">`));
-  assert.equal(inert.match(/<\/script>/gi).length, 1);
+  // A deferred one is an inert template, packed; unpacked it is the source itself.
+  const source = 'var s = "</script>"; var é = "ü";';
+  const inert = inlineScript(source, 'lib', { deferred: true });
+  const m = inert.match(new RegExp(`^<template data-lib="lib" data-packing="${DEFERRED_PACKING}">([A-Za-z0-9+/=]+)</template>$`));
+  assert.ok(m, inert);
+  assert.equal(gunzipSync(Buffer.from(m[1], 'base64')).toString('utf8'), source);
 });

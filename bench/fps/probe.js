@@ -123,8 +123,25 @@
     report({ what: 'done' });
   }
 
-  document.addEventListener('DOMContentLoaded', () => {
+  // The gate is painted and takes typing at the second frame after the page's main script has
+  // run (it may come before the parser reaches the end of the document); the main script is seen
+  // as the parser inserts it, and frames are asked for once it has run. A page without a marked
+  // main script: the second frame after the whole document is parsed.
+  let gateReported = false;
+  const reportGate = () => {
+    if (gateReported) return;
+    gateReported = true;
     requestAnimationFrame(() => requestAnimationFrame(() => report({ what: 'gate-painted', at: Date.now() })));
+  };
+  const mainSeen = new MutationObserver(() => {
+    if (!document.querySelector('script[data-lib="main"]')) return;
+    mainSeen.disconnect();
+    setTimeout(reportGate, 0);
+  });
+  mainSeen.observe(document, { childList: true, subtree: true });
+  document.addEventListener('DOMContentLoaded', () => {
+    mainSeen.disconnect();
+    reportGate();
     watchEcho(document.getElementById('sysTyped'));
     run().catch((e) => report({ what: 'error', message: String(e && e.message || e) }));
   });

@@ -75,8 +75,11 @@ async function pass(open) {
     if (msg.what === 'error') { figures.error = msg.message; finished(); }
     if (msg.what === 'done') finished();
   });
-  const timeout = sleep(240000).then(() => { figures.error = 'timed out'; });
+  // Cleared once the pass ends: a pending timer would hold the benchmark open for minutes.
+  let timer;
+  const timeout = new Promise((r) => { timer = setTimeout(() => { figures.error = 'timed out'; r(); }, 240000); });
   await Promise.race([done, timeout]);
+  clearTimeout(timer);
   await session.close();
   return figures;
 }

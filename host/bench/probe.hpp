@@ -1,25 +1,36 @@
 #pragma once
 // Start-up probe for the benchmarks: added at document start, before the page's own scripts.
 // It prints wall-clock times (ms since the epoch) on the console: when the page's first script is
-// about to run, and when the gate has been painted (two frames after the document is parsed).
+// about to run, and when the gate has been painted: the second frame after the page's main script
+// has run (it may run before the parser reaches the end of the document), or after the whole
+// document is parsed for a page without a marked main script.
 inline constexpr const char* kStartupProbe = R"JS(
 (() => {
   let sawScript = false;
-  new MutationObserver((records, observer) => {
-    for (const r of records) for (const n of r.addedNodes) {
-      if (!sawScript && n.nodeName === 'SCRIPT') {
-        sawScript = true;
-        console.log('QBENCH first-script ' + Date.now());
-        observer.disconnect();
-        return;
-      }
-    }
-  }).observe(document, { childList: true, subtree: true });
-  document.addEventListener('DOMContentLoaded', () => {
+  let reported = false;
+  const reportGate = () => {
+    if (reported) return;
+    reported = true;
     const gate = document.getElementById('gateLayer');
     requestAnimationFrame(() => requestAnimationFrame(() =>
       console.log('QBENCH ' + (gate ? 'gate-painted ' : 'painted-without-gate ') + Date.now())));
+  };
+  const observer = new MutationObserver((records) => {
+    for (const r of records) for (const n of r.addedNodes) {
+      if (n.nodeName !== 'SCRIPT') continue;
+      if (!sawScript) {
+        sawScript = true;
+        console.log('QBENCH first-script ' + Date.now());
+      }
+      if (n.dataset && n.dataset.lib === 'main') {
+        observer.disconnect();
+        setTimeout(reportGate, 0);
+        return;
+      }
+    }
   });
+  observer.observe(document, { childList: true, subtree: true });
+  document.addEventListener('DOMContentLoaded', () => { observer.disconnect(); reportGate(); });
 })();
 )JS";
 

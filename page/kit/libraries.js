@@ -1,10 +1,11 @@
 // The libraries the page carries (the 3D library and its loaders, the typeface table, the
-// DEFLATE decoder, the GIF encoder kit, the ink runtime) arrive as inert script elements: the
-// parser only skims their text, so the gate paints and takes typing before megabytes of code
-// are compiled. They are run here, in document order, one per task, after the first frame.
+// DEFLATE decoder, the GIF encoder kit) arrive as inert template elements after the main script,
+// packed (gzip, then base64): the main script runs before the parser has scanned them, and they
+// are a third of the bytes to scan. They are unpacked and run here, in document order, one per
+// task, after the first frame and once the parser is done.
 
-// Must match DEFERRED_SCRIPT_TYPE in tools/page-assembly.mjs.
-const DEFERRED_TYPE = 'text/x-deferred-library';
+// Must match DEFERRED_PACKING in tools/page-assembly.mjs.
+const PACKING = 'gzip-base64';
 
 /** Resolves after the next frame has been drawn (a task queued from its animation frame). */
 export function afterFirstPaint() {
@@ -13,19 +14,52 @@ export function afterFirstPaint() {
 
 const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
+/** Resolves once the parser has read the whole document (the inert elements follow the main script). */
+export function documentParsed(doc = document) {
+  if (doc.readyState !== 'loading') return Promise.resolve();
+  return new Promise((resolve) => doc.addEventListener('DOMContentLoaded', () => resolve(), { once: true }));
+}
+
+function base64Bytes(text) {
+  if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text.trim());
+  const binary = atob(text.trim());
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+/** A library's source: the element's text, unpacked when the build packed it. */
+export async function librarySource(inert) {
+  const text = inert.content.textContent;
+  if (inert.dataset.packing !== PACKING) return text;
+  const stream = new Blob([base64Bytes(text)]).stream().pipeThrough(new DecompressionStream('gzip'));
+  return new Response(stream).text();
+}
+
 /**
  * Runs every deferred library in document order, yielding to the page between two, so a key
  * typed meanwhile is handled between them. Resolves with the names of the libraries run; a
- * library that throws is reported on the console and the others still run.
+ * library that throws or cannot be unpacked is reported on the console and the others still run.
  */
 export async function runDeferredLibraries(doc = document) {
   const ran = [];
-  for (const inert of Array.from(doc.querySelectorAll(`script[type="${DEFERRED_TYPE}"]`))) {
+  await documentParsed(doc);
+  const inerts = Array.from(doc.querySelectorAll('template[data-lib]'));
+  // All are unpacked at once (the engine inflates while the page goes on); each runs in turn.
+  const sources = inerts.map((inert) => librarySource(inert));
+  for (const [i, inert] of inerts.entries()) {
     await nextTask();
+    let source;
+    try {
+      source = await sources[i];
+    } catch (err) {
+      console.error(`library ${inert.dataset.lib || i} could not be unpacked: ${err && err.message}`);
+      continue;
+    }
     const live = doc.createElement('script');
     live.dataset.lib = inert.dataset.lib || '';
     // A script element inserted with its text runs at once, as a classic script at top level.
-    live.text = inert.text;
+    live.text = source;
     inert.replaceWith(live);
     ran.push(live.dataset.lib);
   }

@@ -1,0 +1,22 @@
+// The page's images and sounds arrive after its main script, each once, as a data URI in an
+// inert template (`data-medium`); the elements that show them name it in `data-media`. The
+// parser reaches the gate and runs the main script before it scans them (none is seen at the
+// gate), and they are given to their elements here as soon as the whole document is parsed.
+import { documentParsed } from './libraries.js';
+
+/** Gives every `[data-media]` element its medium; resolves with the names given. */
+export async function attachMedia(doc = document) {
+  await documentParsed(doc);
+  const given = [];
+  for (const carrier of Array.from(doc.querySelectorAll('template[data-medium]'))) {
+    const name = carrier.dataset.medium;
+    const uri = carrier.content.textContent.trim();
+    for (const el of doc.querySelectorAll('[data-media]')) {
+      if (el.dataset.media === name) el.src = uri;
+    }
+    // The text is the element's source now; the carrier's copy is not kept.
+    carrier.remove();
+    given.push(name);
+  }
+  return given;
+}
