@@ -88,11 +88,15 @@ async function bundleMain() {
   return { js: js ? js.text : '', css: css ? css.text : '' };
 }
 
+// The stylesheet is asked for at load under a media query that never matches on screen, so
+// neither the first paint nor the page's scripts wait for it (a matching one holds both until
+// it arrives or fails, which takes a round trip online and as long as the resolver takes
+// offline); the page switches it on when it has arrived (kit/web-font.js).
 function webFontLinks() {
   return [
     `<link rel="preconnect" href="${WEB_FONT.stylesheetOrigin}">`,
     `<link rel="preconnect" href="${WEB_FONT.fileOrigin}" crossorigin>`,
-    `<link rel="stylesheet" href="${WEB_FONT.stylesheetOrigin}/${WEB_FONT.stylesheetPath}">`,
+    `<link rel="stylesheet" href="${WEB_FONT.stylesheetOrigin}/${WEB_FONT.stylesheetPath}" media="print" data-web-font>`,
   ].join('\n');
 }
 

@@ -1,6 +1,8 @@
 // A plain WebKitGTK view for the frame-rate benchmark, set up like the host's (JavaScript on,
 // WebGL on by default, black background, one undecorated 1600 × 900 window) that loads a page
-// by URL and adds a probe script at document start. Page console messages go to stdout.
+// and adds a probe script at document start. Page console messages go to stdout. A file: URL's
+// document is read here and handed over in one piece, as the host hands over its page (a
+// document loaded from the file arrives in chunks, and the engine parses it differently).
 //
 //   fps_view URL PROBE_FILE [default|never]
 //
@@ -65,7 +67,18 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(view);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
+    const std::string_view url = argv[1];
+    gchar* path = url.starts_with("file:") ? g_filename_from_uri(argv[1], nullptr, nullptr) : nullptr;
+    gchar* page = nullptr;
+    gsize length = 0;
+    if (path && g_file_get_contents(path, &page, &length, nullptr)) {
+        GBytes* bytes = g_bytes_new_take(page, length);
+        webkit_web_view_load_bytes(WEBKIT_WEB_VIEW(view), bytes, "text/html", "UTF-8", argv[1]);
+        g_bytes_unref(bytes);
+    } else {
+        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
+    }
+    g_free(path);
     gtk_main();
     return 0;
 }

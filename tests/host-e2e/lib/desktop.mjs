@@ -78,7 +78,16 @@ export async function startDesktop() {
 
 export function tempHome() {
   const dir = mkdtempSync(join(tmpdir(), 'quillmor-e2e-'));
-  return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+  // A killed program's web processes outlive it for a moment and may still be writing their
+  // caches here: removal is retried, and what they leave behind is only reported.
+  const remove = () => {
+    try {
+      rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    } catch (err) {
+      process.stderr.write(`could not remove ${dir}: ${err.message}\n`);
+    }
+  };
+  return { dir, remove };
 }
 
 /**

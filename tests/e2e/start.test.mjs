@@ -1,0 +1,82 @@
+// How the built page starts in real Chromium: the gate takes typing without waiting for the web
+// font's service, and what the page carries after its main script (the packed libraries, the
+// media) reaches its place once the gate stands.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, PAGE_URL, pageReady } from './lib/browser.mjs';
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+async function open({ onStylesheet } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
+  await context.route(/^https?:\/\//, (route) => {
+    if (onStylesheet && route.request().url().includes('/css2?')) return onStylesheet(route);
+    return route.abort();
+  });
+  const page = await context.newPage();
+  page.setDefaultTimeout(90000);
+  page.errors = [];
+  page.on('pageerror', (err) => page.errors.push(err));
+  return { page, context };
+}
+
+test('the gate takes typing while the web font is still on its way, and the font applies when it comes', async () => {
+  let answer;
+  const held = new Promise((resolve) => { answer = resolve; });
+  const { page, context } = await open({ onStylesheet: async (route) => { await held; await route.fulfill({ contentType: 'text/css', body: ':root { --web-font-probe: 1; }' }); } });
+  try {
+    await page.goto(PAGE_URL, { waitUntil: 'commit' });
+    // The font's stylesheet has not been answered: the deck must already take keys.
+    await page.waitForFunction(() => document.getElementById('divura')?.classList.contains('focused'), null, { timeout: 120000 });
+    await page.keyboard.type('abc');
+    await page.waitForFunction(() => document.getElementById('sysTyped').textContent === 'abc');
+    const link = await page.$eval('link[data-web-font]', (el) => ({ media: el.media, href: el.href }));
+    assert.equal(link.media, 'print', 'not applied before it has arrived');
+    assert.match(link.href, /css2\?family=JetBrains\+Mono:wght@400;500;700;800&display=swap$/);
+    answer();
+    await page.waitForFunction(() => document.querySelector('link[data-web-font]').media === 'all');
+    assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--web-font-probe').trim()), '1');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    answer();
+    await context.close();
+  }
+});
+
+test('after the gate, every medium is in its elements, every library has run, and no carrier is left', async () => {
+  const { page, context } = await open();
+  try {
+    await page.goto(PAGE_URL);
+    await pageReady(page);
+    const state = await page.evaluate(() => ({
+      media: [...document.querySelectorAll('[data-media]')].map((el) => [el.dataset.media, el.tagName, (el.getAttribute('src') || '').split(',')[0] + ',']),
+      carriers: document.querySelectorAll('template[data-medium], template[data-lib]').length,
+      libs: [...document.querySelectorAll('script[data-lib]')].map((el) => el.dataset.lib),
+      three: typeof window.THREE?.WebGLRenderer,
+      fonts: typeof window.THREE?.FontLoader,
+      fflate: typeof window.fflate?.unzlibSync,
+    }));
+    assert.deepEqual(state.media.sort(), [
+      ['asa.png', 'IMG', 'data:image/png;base64,'],
+      ['logo.gif', 'IMG', 'data:image/gif;base64,'],
+      ...Array(4).fill(['rocker-off.png', 'IMG', 'data:image/png;base64,']),
+      ...Array(4).fill(['rocker-on.png', 'IMG', 'data:image/png;base64,']),
+      ['startup.mp3', 'AUDIO', 'data:audio/mpeg;base64,'],
+    ].sort());
+    assert.equal(state.carriers, 0);
+    assert.deepEqual(state.libs, ['ink runtime', 'main', 'three.js r128', 'FontLoader r133', 'TextGeometry r133', 'typeface table',
+      'GLTFLoader r128', 'OBJLoader r128', 'fflate 0.6.9', 'FBXLoader r128', 'GIF encoder']);
+    assert.deepEqual([state.three, state.fonts, state.fflate], ['function', 'function', 'function']);
+    // The pictures decode as what they are.
+    const sizes = await page.evaluate(() => Promise.all([...document.querySelectorAll('img[data-media]')].map(async (img) => {
+      await img.decode();
+      return `${img.dataset.media} ${img.naturalWidth}×${img.naturalHeight}`;
+    })));
+    assert.ok(sizes.includes('logo.gif 540×540') && sizes.includes('asa.png 1000×1000'), sizes.join(', '));
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close();
+  }
+});
