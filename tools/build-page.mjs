@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { PAGE_LIBS, WEB_FONT } from './page-libs.mjs';
-import { expandIncludes, deferMedia, inlineScript, stripSourceMap } from './page-assembly.mjs';
+import { expandIncludes, deferMedia, inlineScript, stripSourceMap, VEIL } from './page-assembly.mjs';
 import { inkPlugin } from './ink-story.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -125,8 +125,8 @@ async function main() {
   const mainScript = inlineScript(js, 'main');
   const html = media.html
     .replace('<!-- @font -->', () => webFontLinks())
-    .replace('<!-- @style -->', () => `<style>\n${css}</style>`)
-    .replace('<!-- @scripts -->', () => `${elements(true)}\n${mainScript}\n${media.carriers}\n${elements(false)}`);
+    .replace('<!-- @style -->', () => `<style>\n${css}</style>\n${VEIL.style}`)
+    .replace('<!-- @scripts -->', () => `${elements(true)}\n${mainScript}\n${VEIL.lift}\n${media.carriers}\n${elements(false)}`);
 
   mkdirSync(rel('dist'), { recursive: true });
   writeFileSync(rel('dist/index.html'), html);

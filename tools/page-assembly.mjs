@@ -63,6 +63,18 @@ export function stripSourceMap(source) {
   return source.replace(/\n?\/\/[#@] sourceMappingURL=[^\n]*\s*$/, '\n');
 }
 
+/**
+ * The page is hidden until its main script has run. The engine paints once before it runs the
+ * first script; without the veil that paint draws the whole console with its glass (half a second
+ * in software) and the next one, after the main script, draws it all again. Veiled, the first is
+ * an empty black frame and the gate is drawn once, complete. The veil is lifted by a script of
+ * its own right after the main one, so a main script that fails still leaves the page visible.
+ */
+export const VEIL = {
+  style: '<style id="startVeil">body { visibility: hidden; }</style>',
+  lift: '<script>document.getElementById("startVeil")?.remove();</script>',
+};
+
 /** How a deferred library's text is packed (see kit/libraries.js, which unpacks it). */
 export const DEFERRED_PACKING = 'gzip-base64';
 

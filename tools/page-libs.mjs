@@ -10,11 +10,14 @@ export const PAGE_LIBS = [
   { name: 'typeface table', section: 'typefaces', generated: 'build/gen/quill-fonts.js', generator: 'tools/build-fonts.mjs', exportName: 'buildFonts' },
   { name: 'GLTFLoader r128', section: 'libraries', file: 'node_modules/three/examples/js/loaders/GLTFLoader.js' },
   { name: 'OBJLoader r128', section: 'libraries', file: 'node_modules/three/examples/js/loaders/OBJLoader.js' },
-  { name: 'fflate 0.6.9', section: 'libraries', file: 'node_modules/fflate/umd/index.js' },
+  // The DEFLATE decoder runs as the page is parsed too (30 KB): the others are carried packed,
+  // and it unpacks them in step with the page's clock.
+  { name: 'fflate 0.6.9', section: 'libraries', file: 'node_modules/fflate/umd/index.js', eager: true },
   { name: 'FBXLoader r128', section: 'libraries', file: 'node_modules/three/examples/js/loaders/FBXLoader.js' },
   { name: 'GIF encoder', section: 'libraries', generated: 'build/gen/gif-encoder.js', generator: 'tools/build-gif-encoder.mjs', exportName: 'buildGifEncoder' },
   // The game is set up before the first frame (a returning player's save is read at the gate),
-  // so its runtime runs as the page is parsed; every other library waits for the first frame.
+  // so its runtime runs as the page is parsed; every other library but the DEFLATE decoder
+  // waits for the first frame.
   { name: 'ink runtime', section: 'libraries', file: 'node_modules/inkjs/dist/ink.js', eager: true },
 ];
 

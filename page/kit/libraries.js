@@ -1,8 +1,8 @@
-// The libraries the page carries (the 3D library and its loaders, the typeface table, the
-// DEFLATE decoder, the GIF encoder kit) arrive as inert template elements after the main script,
-// packed (gzip, then base64): the main script runs before the parser has scanned them, and they
-// are a third of the bytes to scan. They are unpacked and run here, in document order, one per
-// task, after the first frame and once the parser is done.
+// The libraries the page carries (the 3D library and its loaders, the typeface table, the GIF
+// encoder kit) arrive as inert template elements after the main script, packed (gzip, then
+// base64): the main script runs before the parser has scanned them, and they are a third of the
+// bytes to scan. They are unpacked and run here, in document order, one per task, after the
+// first frame and once the parser is done.
 
 // Must match DEFERRED_PACKING in tools/page-assembly.mjs.
 const PACKING = 'gzip-base64';
@@ -28,11 +28,18 @@ function base64Bytes(text) {
   return bytes;
 }
 
-/** A library's source: the element's text, unpacked when the build packed it. */
-export async function librarySource(inert) {
+/**
+ * A library's source: the element's text, unpacked when the build packed it. The page's own
+ * DEFLATE decoder (run as the page was parsed) unpacks at once, so each library runs in the same
+ * task as it is unpacked; without it the engine's decompression stream does, later.
+ * @returns {string | Promise<string>}
+ */
+export function librarySource(inert, inflate = globalThis.fflate) {
   const text = inert.content.textContent;
   if (inert.dataset.packing !== PACKING) return text;
-  const stream = new Blob([base64Bytes(text)]).stream().pipeThrough(new DecompressionStream('gzip'));
+  const bytes = base64Bytes(text);
+  if (inflate && typeof inflate.gunzipSync === 'function') return new TextDecoder().decode(inflate.gunzipSync(bytes));
+  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
   return new Response(stream).text();
 }
 
@@ -45,13 +52,11 @@ export async function runDeferredLibraries(doc = document) {
   const ran = [];
   await documentParsed(doc);
   const inerts = Array.from(doc.querySelectorAll('template[data-lib]'));
-  // All are unpacked at once (the engine inflates while the page goes on); each runs in turn.
-  const sources = inerts.map((inert) => librarySource(inert));
   for (const [i, inert] of inerts.entries()) {
     await nextTask();
     let source;
     try {
-      source = await sources[i];
+      source = await librarySource(inert);
     } catch (err) {
       console.error(`library ${inert.dataset.lib || i} could not be unpacked: ${err && err.message}`);
       continue;

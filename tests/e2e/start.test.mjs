@@ -3,7 +3,11 @@
 // media) reaches its place once the gate stands.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, PAGE_URL, pageReady } from './lib/browser.mjs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { launchBrowser, PAGE_URL, ROOT, pageReady } from './lib/browser.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -66,8 +70,8 @@ test('after the gate, every medium is in its elements, every library has run, an
       ['startup.mp3', 'AUDIO', 'data:audio/mpeg;base64,'],
     ].sort());
     assert.equal(state.carriers, 0);
-    assert.deepEqual(state.libs, ['ink runtime', 'main', 'three.js r128', 'FontLoader r133', 'TextGeometry r133', 'typeface table',
-      'GLTFLoader r128', 'OBJLoader r128', 'fflate 0.6.9', 'FBXLoader r128', 'GIF encoder']);
+    assert.deepEqual(state.libs, ['fflate 0.6.9', 'ink runtime', 'main', 'three.js r128', 'FontLoader r133', 'TextGeometry r133',
+      'typeface table', 'GLTFLoader r128', 'OBJLoader r128', 'FBXLoader r128', 'GIF encoder']);
     assert.deepEqual([state.three, state.fonts, state.fflate], ['function', 'function', 'function']);
     // The pictures decode as what they are.
     const sizes = await page.evaluate(() => Promise.all([...document.querySelectorAll('img[data-media]')].map(async (img) => {
@@ -78,5 +82,30 @@ test('after the gate, every medium is in its elements, every library has run, an
     assert.deepEqual(page.errors, []);
   } finally {
     await context.close();
+  }
+});
+
+test('the page is hidden only until its main script has run, and shows even if that script fails', async () => {
+  const html = readFileSync(path.join(ROOT, 'dist/index.html'), 'utf8');
+  const dir = mkdtempSync(path.join(tmpdir(), 'qm-start-'));
+  const broken = path.join(dir, 'index.html');
+  // The same page whose main script throws as it starts.
+  writeFileSync(broken, html.replace('<script data-lib="main">', '<script data-lib="main">\nthrow new Error("main failed");'));
+  const { page, context } = await open();
+  try {
+    for (const [url, fails] of [[PAGE_URL, false], [pathToFileURL(broken).href, true]]) {
+      page.errors = [];
+      await page.goto(url);
+      const state = await page.evaluate(() => ({
+        body: getComputedStyle(document.body).visibility,
+        veil: Boolean(document.getElementById('startVeil')),
+        gate: getComputedStyle(document.getElementById('gateLayer')).visibility,
+      }));
+      assert.deepEqual(state, { body: 'visible', veil: false, gate: 'visible' }, url);
+      assert.deepEqual(page.errors.map((e) => e.message), fails ? ['main failed'] : []);
+    }
+  } finally {
+    await context.close();
+    rmSync(dir, { recursive: true, force: true });
   }
 });
