@@ -22,6 +22,7 @@ const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 // PAGE=path/to/index.html measures another build of the page (an older one, for a before/after).
 const PAGE_URL = pathToFileURL(process.env.PAGE ? path.resolve(process.env.PAGE) : path.join(ROOT, 'dist/index.html')).href;
 const VIEW = path.join(ROOT, 'build/bench/fps_view');
+const KEY_SENDER = path.join(ROOT, 'build/bench/key_sender');
 const PROBE = readFileSync(path.join(ROOT, 'bench/fps/probe.js'), 'utf8');
 const RUNS = Number(process.env.RUNS || 3);
 const SECONDS = Number(process.env.SECONDS || 5);
@@ -55,8 +56,9 @@ async function pass(open) {
       sent.clear();
       for (let i = 0; i < msg.n; i++) {
         const ch = String.fromCharCode(97 + (i % 26));
-        sent.set(ch, Date.now());
-        await session.key(ch);
+        const before = Date.now();
+        // The time the press went to the display where the session can tell it, else before.
+        sent.set(ch, (await session.key(ch)) ?? before);
         await sleep(120 + Math.random() * 80);
       }
       for (let i = 0; i < msg.n; i++) await session.key('BackSpace');
@@ -84,7 +86,26 @@ async function pass(open) {
   return figures;
 }
 
-function webkitOpener(desktop, { compositing, effects }) {
+/**
+ * Key presses on the desktop through one long-running sender; `send(name)` resolves to the
+ * wall-clock time the press went to the X server.
+ */
+function keySender(desktop) {
+  const proc = spawn(KEY_SENDER, [], { env: desktop.env, stdio: ['pipe', 'pipe', 'inherit'] });
+  const waiting = [];
+  eachLine(proc.stdout, (line) => {
+    const w = waiting.shift();
+    if (!w) return;
+    if (line.startsWith('error')) w.reject(new Error(`key_sender: ${line}`));
+    else w.resolve(Number(line));
+  });
+  return {
+    send: (name) => new Promise((resolve, reject) => { waiting.push({ resolve, reject }); proc.stdin.write(`${name}\n`); }),
+    stop: () => proc.kill('SIGKILL'),
+  };
+}
+
+function webkitOpener(desktop, keys, { compositing, effects }) {
   return (onMessage) => new Promise((resolve) => {
     const probe = `window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS, css: EXTRA_CSS, noAudio: NO_AUDIO, gateOnly: GATE_ONLY })};\n${PROBE}`;
     const probeFile = path.join(os.tmpdir(), `qbench-probe-${process.pid}.js`);
@@ -99,7 +120,7 @@ function webkitOpener(desktop, { compositing, effects }) {
     let queue = Promise.resolve();
     const session = {
       startedAt,
-      async key(k) { execFileSync('xdotool', ['key', '--delay', '0', k], { env: desktop.env }); },
+      key: (k) => keys.send(k),
       async close() {
         proc.kill('SIGKILL');
         await new Promise((r) => (proc.exitCode !== null ? r() : proc.on('exit', r)));
@@ -198,15 +219,16 @@ const only = process.env.ONLY;
 const pickColumn = (name) => !process.env.COLS || process.env.COLS.split(',').includes(name);
 console.log(`fps benchmark: ${RUNS} run(s) per column, ${SECONDS} s per frame window, load average at start ${load()} (2 cores, shared)`);
 if (!only || only === 'webkit') {
-  if (!existsSync(VIEW)) throw new Error(`${VIEW} is missing: run make bench-fps`);
+  for (const tool of [VIEW, KEY_SENDER]) if (!existsSync(tool)) throw new Error(`${tool} is missing: run make bench-fps`);
   const desktop = await startDesktop();
+  const keys = keySender(desktop);
   try {
     const cols = { 'non-accel': { compositing: 'never', effects: true }, 'no effects': { compositing: 'never', effects: false }, 'default comp': { compositing: 'default', effects: true } };
     const results = {};
     const names = Object.keys(cols).filter(pickColumn);
-    for (const name of names) results[name] = await series(`webkit ${name}`, webkitOpener(desktop, cols[name]));
+    for (const name of names) results[name] = await series(`webkit ${name}`, webkitOpener(desktop, keys, cols[name]));
     console.log(table('WebKitGTK (host engine), Xvfb 1600×900', names, results));
-  } finally { await desktop.stop(); }
+  } finally { keys.stop(); await desktop.stop(); }
 }
 if (!only || only === 'chromium') {
   const browser = await launchBrowser();
