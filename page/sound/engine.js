@@ -1,8 +1,8 @@
 // The sound engine: one Web Audio context for every effect and the ambience, four channel gains,
 // and the level of the start-up sound's media element.
 //
-// The context is resumed on the first user gesture (a press or a key), which is what lets a page
-// start sound. It is made before that, when the page is idle (prepare()): in WebKitGTK the first
+// The context is resumed after the first user gesture (a press or a key), which is what lets a
+// page start sound. It is made before that, when the page is idle (prepare()): in WebKitGTK the first
 // context and its graph hold the page thread while the audio back end starts (measured 455 ms on
 // a machine's first run, when GStreamer builds its plug-in cache; 43 ms after), which on the first
 // key would hold back that key's echo. Made on the gesture instead
@@ -108,10 +108,30 @@ export function createSound({
     } catch { /* stays suspended: everything plays silently */ }
   }
 
+  // The context is resumed once the gesture's own frame is out: in WebKitGTK resume() holds the
+  // page thread while the audio back end starts its output (~35 ms here, more on a cold start),
+  // which would hold back the echo of the very first key. Both engines let a page that has had a
+  // gesture start its audio later (Chromium's activation is sticky; WebKitGTK asks for none).
+  let resumeAsked = false;
+  function resumeAfterFrame() {
+    if (resumeAsked) return;
+    resumeAsked = true;
+    const go = () => {
+      if (!resumeAsked) return;
+      resumeAsked = false;
+      if (ctx && ctx.state === 'suspended') resume();
+      else syncAmbience();
+    };
+    // Two frames: the engine may draw a frame only after the task that ran its callbacks.
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(go, 0)));
+    // No frames come while the page is hidden.
+    setTimeout(go, 250);
+  }
+
   function onGesture() {
     gestured = true;
     createContext();
-    if (ctx && ctx.state === 'suspended') resume();
+    if (ctx && ctx.state === 'suspended') resumeAfterFrame();
     else syncAmbience();
   }
   for (const type of GESTURES) gestureTarget.addEventListener(type, onGesture, { capture: true, passive: true });
