@@ -12,7 +12,10 @@
 export const WINDOW_MS = 2000;
 export const SLOW_MS = 40;
 export const FAST_MS = 22;
-export const FIRST_FAST_FOR_MS = 4000;
+// Every change of level redraws both units whole (a quarter of a second where the engine draws
+// in software), and a restore that proves too much costs two of them and a window of slow
+// frames: the first restore waits for a long stretch of fast frames.
+export const FIRST_FAST_FOR_MS = 15000;
 export const MAX_FAST_FOR_MS = 64000;
 export const REGRET_MS = 6000;
 

@@ -8,7 +8,7 @@ export const GLASS_LEVELS = Object.freeze([
   { name: 'FULL', note: 'live bloom, wide bloom, screen filter' },
   { name: 'REDUCED', note: 'wide bloom and screen blur off' },
   { name: 'LOW', note: 'live bloom replaced by a static glow' },
-  { name: 'MINIMAL', note: 'screen filter off; static glass only' },
+  { name: 'MINIMAL', note: 'screen filter and glow off; static glass only' },
 ]);
 
 // Frames are only judged once the page has settled after its start.

@@ -36,7 +36,7 @@ test('each level drops the costliest effect still on and keeps the static glass'
     row(0, true, true, true, false, true, 'glass: FULL'),
     row(1, false, false, true, false, true, 'glass: REDUCED'),
     row(2, false, false, false, true, true, 'glass: LOW'),
-    row(3, false, false, false, true, false, 'glass: MINIMAL'),
+    row(3, false, false, false, false, false, 'glass: MINIMAL'),
   ]);
   assert.deepEqual(page.errors, []);
   await page.context().close();
