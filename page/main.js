@@ -56,9 +56,14 @@ const settings = initSettings({
   sound, progress, deck, showModule: sidebar.showModule, glass: { level: glassLevel, onChange: onGlassChange },
 });
 const overlays = initOverlays({ deck });
+// Once the glass has stepped down to its static levels the machine is drawing in software, where
+// each frame of the live view repaints its part of the screen under the glass: it is drawn at
+// 30 fps there, leaving the refreshes in between to typing and the rest of the page.
+const LIVE_FRAME_MS_STATIC_GLASS = 1000 / 30;
+const liveFrameMs = () => (glassLevel().level >= 2 ? LIVE_FRAME_MS_STATIC_GLASS : 0);
 const red3oReady = afterFirstPaint()
   .then(runDeferredLibraries)
-  .then(() => initRed3o())
+  .then(() => initRed3o({ liveFrameMs }))
   .catch((err) => { console.error(err); return null; });
 const boot = initBoot({
   deck, hideGate: overlays.hideGate, showModule: sidebar.showModule, playDegauss, bootVolume: sound.bootVolume,

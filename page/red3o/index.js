@@ -43,9 +43,10 @@ function setStatus(id, text) {
 
 /**
  * Wires the RED3O page. Returns its API, with the render job's as `render`, or null where the
- * page cannot run (no markup, no WebGL).
+ * page cannot run (no markup, no WebGL). `liveFrameMs()` is the least time between two frames
+ * of the live view (by default every refresh draws one).
  */
-export function initRed3o() {
+export function initRed3o({ liveFrameMs } = {}) {
   const pageEl = document.querySelector('.modpage[data-mod="red3o"]');
   if (!pageEl || !$('glCanvas')) return null;
 
@@ -79,7 +80,7 @@ export function initRed3o() {
     view.rig.setSpin(spin);
     view.setBackground(s.bgmode, s.bgcolor);
     view.renderLive(s.lowres);
-  });
+  }, { minFrameMs: liveFrameMs });
 
   onSharedImageChange(() => controller.sharedImageChanged());
 

@@ -2,18 +2,24 @@
 // window is visible. While the page is laid out but not drawn (the gate covers the console)
 // no frame is rendered; a cheap look a few times a second notices when it is drawn again. The
 // spin advances by the time actually shown, so hiding the page and coming back does not make
-// the object jump.
+// the object jump. Where the page asks for it (a machine drawing in software), frames are drawn
+// no closer together than a least interval, so the refreshes in between cost nothing.
 const TURN_SECONDS_AT_SPEED_1 = 6; // one full turn every 6 s at SPIN SPEED 1
 const UNDRAWN_RECHECK_MS = 200;
+// Refreshes come a little early or late; a frame due within this much is drawn now.
+const PACING_SLACK_MS = 4;
 
 export class LiveLoop {
   /**
    * @param {HTMLElement} pageElement the RED3O .modpage
    * @param {(dtSeconds: number) => void} drawFrame
+   * @param {{ minFrameMs?: () => number }} [options] the least time between two drawn frames,
+   *   asked at every refresh (0: every refresh)
    */
-  constructor(pageElement, drawFrame) {
+  constructor(pageElement, drawFrame, { minFrameMs = () => 0 } = {}) {
     this.page = pageElement;
     this.drawFrame = drawFrame;
+    this.minFrameMs = minFrameMs;
     this.frameId = 0;
     this.recheck = 0;
     this.last = 0;
@@ -50,6 +56,10 @@ export class LiveLoop {
     this.frameId = 0;
     if (!this.isShown()) return;
     if (!this.isDrawn()) { this.wake(); return; }
+    if (now - this.last < this.minFrameMs() - PACING_SLACK_MS) {
+      this.frameId = requestAnimationFrame(this.tick);
+      return;
+    }
     const dt = Math.min(0.1, Math.max(0, (now - this.last) / 1000));
     this.last = now;
     this.drawFrame(dt);
