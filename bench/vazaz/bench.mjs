@@ -15,7 +15,10 @@
 //             canvas is written), and the page thread's stalls while a slider is dragged (one
 //             input event per frame for two seconds) beside the same time left alone.
 // Every time is the best of several runs: other work on the machine only ever makes a run slower.
-// GLASS=0…3 holds the console's glass at that level for DITHER (by default the page chooses).
+// GLASS=0…3 holds the console's glass at that level for DITHER (by default the page chooses);
+// SETTLE_MS=n waits that long after the image is shown before timing (1000 by default: a page
+// just started is still setting up); CSS=… adds a style sheet to the page (to try a change).
+// The last two apply to the host's engine.
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
@@ -192,7 +195,7 @@ async function ditherInWebKit() {
   const desktop = await startDesktop();
   const home = mkdtempSync(path.join(tmpdir(), 'bench-vazaz-home-'));
   const probeFile = path.join(home, 'probe.js');
-  const cfg = { jpeg: jpeg.toString('base64'), runs: RUNS, ...(process.env.GLASS ? { glass: Number(process.env.GLASS) } : {}) };
+  const cfg = { jpeg: jpeg.toString('base64'), runs: RUNS, settleMs: Number(process.env.SETTLE_MS || 1000), css: process.env.CSS || '', ...(process.env.GLASS ? { glass: Number(process.env.GLASS) } : {}) };
   writeFileSync(probeFile, `window.__QVAZAZ = ${JSON.stringify(cfg)};\n${DITHER_PROBE}`);
   // This machine has no GPU: the host takes the non-accelerated path, and so does this view.
   const env = { ...desktop.env, HOME: home, XDG_CACHE_HOME: path.join(home, 'cache'), XDG_DATA_HOME: path.join(home, 'data'), WEBKIT_DISABLE_DMABUF_RENDERER: '1' };

@@ -65,10 +65,11 @@
       document.getElementById('gateLayer')?.classList.add('hidden');
       window.QUILL.sidebar.showModule('impro', { sequence: false });
       if (cfg.glass !== undefined) window.QUILL.glass.set(cfg.glass, { hold: true });
+      if (cfg.css) document.head.appendChild(Object.assign(document.createElement('style'), { textContent: cfg.css }));
       const bytes = Uint8Array.from(atob(cfg.jpeg), (c) => c.charCodeAt(0));
       await window.QUILL.vazaz.loadFile(new File([bytes], 'photo.jpg', { type: 'image/jpeg' }));
       while (!window.QUILL.vazaz.state().dither) await sleep(100);
-      await sleep(1000);
+      await sleep(cfg.settleMs ?? 1000);
       report({ what: 'dither', ...(await window.__measureDither(cfg.runs)) });
     } catch (err) {
       report({ what: 'error', message: String(err && err.stack || err) });

@@ -1,7 +1,8 @@
 // The page's images and sounds arrive after its main script, each once, as a data URI in an
 // inert template (`data-medium`); the elements that show them name it in `data-media`. The
 // parser reaches the gate and runs the main script before it scans them (none is seen at the
-// gate), and they are given to their elements here as soon as the whole document is parsed.
+// gate), and they are given to their elements here once the whole document is parsed (the page
+// calls this after the gate's first frame).
 import { documentParsed } from './libraries.js';
 
 /** Gives every `[data-media]` element its medium; resolves with the names given. */
