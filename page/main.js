@@ -103,7 +103,13 @@ deck.onStart(async () => {
 });
 // Module code may have added selects of its own while starting.
 kit.enhanceSelects();
-startFlicker([document.getElementById('divura'), document.getElementById('terminal')]);
+// Typing: a key pressed within the last TYPING_MS.
+const TYPING_MS = 2000;
+let lastKeyAt = -Infinity;
+document.addEventListener('keydown', () => { lastKeyAt = performance.now(); }, { capture: true, passive: true });
+startFlicker([document.getElementById('divura'), document.getElementById('terminal')], {
+  typing: () => performance.now() - lastKeyAt < TYPING_MS,
+});
 startGlassGovernor();
 
 // The audio back end starts while the gate stands idle rather than on the player's first key.

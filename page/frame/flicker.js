@@ -9,7 +9,8 @@
 // acceleration, depending on the glass — and a key typed meanwhile waits for it. So each dip's
 // frames are timed: after a dip with a frame longer than DIP_SLOW_MS the flicker sits out the
 // next cycles (SKIP_FIRST, doubling after every further slow dip up to SKIP_MOST), and a dip
-// drawn fast puts it back on every cycle.
+// drawn fast puts it back on every cycle. And once a dip has been drawn slowly, no dip starts
+// while the player is typing (`typing()`): a key must never wait for the decoration.
 
 export const FLICKER_CYCLE_MS = 6000;
 /** Where in the cycle the dips begin: everything before it is at full brightness. */
@@ -22,7 +23,8 @@ const DIP_CLASS = 'flicker-dip';
 /**
  * Plays the dips on `units` (elements whose veil, styled in frame.css, does the dimming) every
  * cycle, counted from `origin` on the clock. `frame` is requestAnimationFrame (its callbacks
- * get the frame's time on the same clock as `now`). Returns a function that stops it.
+ * get the frame's time on the same clock as `now`). `typing()` tells whether the player is
+ * typing at that moment. Returns a function that stops it.
  */
 export function startFlicker(units, {
   now = () => performance.now(),
@@ -30,9 +32,11 @@ export function startFlicker(units, {
   setTimer = setTimeout,
   clearTimer = clearTimeout,
   frame = (fn) => requestAnimationFrame(fn),
+  typing = () => false,
 } = {}) {
   let timer = 0;
   let stopped = false;
+  let slowSeen = false;  // a dip on this machine has been drawn slowly
   let skip = 0;          // cycles still to sit out
   let nextSkip = SKIP_FIRST;
   let dip = null;        // the frames of the dip under way: { last, longest }
@@ -56,6 +60,7 @@ export function startFlicker(units, {
     const slow = dip.frames > 0 && Math.max(dip.longest, now() - dip.last) > DIP_SLOW_MS;
     dip = null;
     if (slow) {
+      slowSeen = true;
       skip = nextSkip;
       nextSkip = Math.min(SKIP_MOST, nextSkip * 2);
     } else {
@@ -68,8 +73,8 @@ export function startFlicker(units, {
     const dipAt = FLICKER_CYCLE_MS * DIP_FROM;
     if (inCycle < dipAt) {
       timer = setTimer(schedule, dipAt - inCycle);
-    } else if (skip > 0) {
-      skip -= 1;
+    } else if (skip > 0 || (slowSeen && typing())) {
+      skip = Math.max(0, skip - 1);
       timer = setTimer(schedule, FLICKER_CYCLE_MS - inCycle + dipAt);
     } else {
       // In the dip window: play what is left of it (the animation starts part way in).

@@ -6,7 +6,7 @@ import { startFlicker, FLICKER_CYCLE_MS, DIP_FROM, SKIP_FIRST } from './flicker.
  * A stand-in unit recording when it carried the dip class, on a clock moved by hand. Frames
  * are drawn `frameMs(t)` apart (null: none at all, as on a hidden page).
  */
-function rig(originOffset = 0, frameMs = (/* t */) => 16) {
+function rig(originOffset = 0, frameMs = (/* t */) => 16, typing = (/* t */) => false) {
   let t = 0;
   const timers = [];
   const spans = [];
@@ -24,6 +24,7 @@ function rig(originOffset = 0, frameMs = (/* t */) => 16) {
     setTimer: (fn, ms) => { timers.push({ at: t + ms, fn }); return timers.length; },
     clearTimer: (id) => { timers[id - 1].fn = () => {}; },
     frame: (fn) => { const ms = frameMs(t); if (ms !== null) timers.push({ at: t + ms, fn: () => fn(t) }); },
+    typing: () => typing(t),
   });
   return {
     spans,
@@ -73,4 +74,18 @@ test('a dip drawn slowly makes the flicker sit out cycles, longer each time; a d
   const hidden = rig(0, () => null);
   hidden.advance(3 * FLICKER_CYCLE_MS);
   assert.deepEqual(cycleOf(hidden.spans), [0, 1, 2]);
+});
+
+test('once a dip has drawn slowly, no dip starts while the player types; where dips draw fast, typing changes nothing', () => {
+  const cycleOf = (spans) => spans.map(([from]) => Math.floor(from / FLICKER_CYCLE_MS));
+  // Typing through cycles 6 to 9 (their dip windows included).
+  const typing = (t) => t >= 6 * FLICKER_CYCLE_MS && t < 10 * FLICKER_CYCLE_MS;
+  // Slow at cycle 0 (frames of 200 ms until cycle 1, fast after): out for 4 cycles, then held
+  // by the typing, then back.
+  const slow = rig(0, (t) => (t < FLICKER_CYCLE_MS ? 200 : 16), typing);
+  slow.advance(12 * FLICKER_CYCLE_MS);
+  assert.deepEqual(cycleOf(slow.spans), [0, 5, 10, 11]);
+  const fast = rig(0, () => 16, typing);
+  fast.advance(12 * FLICKER_CYCLE_MS);
+  assert.deepEqual(cycleOf(fast.spans), [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
 });
