@@ -61,6 +61,7 @@ test('after the gate, every medium is in its elements, every library has run, an
       three: typeof window.THREE?.WebGLRenderer,
       fonts: typeof window.THREE?.FontLoader,
       fflate: typeof window.fflate?.unzlibSync,
+      newChapter: document.getElementById('sfxNewChapter').getAttribute('src'),
     }));
     assert.deepEqual(state.media.sort(), [
       ['asa.png', 'IMG', 'data:image/png;base64,'],
@@ -70,6 +71,10 @@ test('after the gate, every medium is in its elements, every library has run, an
       ['startup.mp3', 'AUDIO', 'data:audio/mpeg;base64,'],
     ].sort());
     assert.equal(state.carriers, 0);
+    // The sound read from beside the page is asked for after the gate too: an element with a
+    // source as the page is parsed has the engine set up a media pipeline before the first script.
+    assert.equal(state.newChapter, 'sounds/newchapter.mp3');
+    assert.doesNotMatch(readFileSync(path.join(ROOT, 'dist/index.html'), 'utf8'), /<(audio|video|img)\b[^>]*\ssrc=/);
     assert.deepEqual(state.libs, ['fflate 0.6.9', 'ink runtime', 'main', 'three.js r128', 'FontLoader r133', 'TextGeometry r133',
       'typeface table', 'GLTFLoader r128', 'OBJLoader r128', 'FBXLoader r128', 'GIF encoder']);
     assert.deepEqual([state.three, state.fonts, state.fflate], ['function', 'function', 'function']);
