@@ -29,10 +29,8 @@ int host_main(const HostOptions& options) {
     std::unique_ptr<platform::Platform> platform = platform::create_platform();
 
     std::string launch_key;
-    BridgeScripts scripts;
     try {
         launch_key = draw_launch_key();
-        scripts = prepare_bridge_scripts(launch_key, platform->os_name(), kAppOrigin);
     } catch (const std::exception& e) {
         report(e.what());
         return kStartFailure;
@@ -62,6 +60,15 @@ int host_main(const HostOptions& options) {
     char took[48];
     std::snprintf(took, sizeof took, "; decided in %.1f ms", probe_ms);
     report(describe(compositing) + took);
+
+    BridgeScripts scripts;
+    try {
+        scripts = prepare_bridge_scripts(launch_key, platform->os_name(), kAppOrigin,
+                                         compositing.mode == Compositing::Software ? "software" : "gpu");
+    } catch (const std::exception& e) {
+        report(e.what());
+        return kStartFailure;
+    }
 
     std::unique_ptr<platform::Window> window;
     try {

@@ -2,7 +2,7 @@
 // from the others. Every subsystem lives in its own folder and is started by an init function
 // that takes its dependencies as arguments and returns its API; this file is the only place
 // where subsystems meet.
-import { playDegauss, startFlicker, startGlassGovernor, glassLevel, setGlassLevel, onGlassChange } from './frame/index.js';
+import { playDegauss, startFlicker, startGlassGovernor, glassLevel, setGlassLevel, onGlassChange, drawingMode } from './frame/index.js';
 import * as kit from './kit/index.js';
 import { afterFirstPaint, runDeferredLibraries } from './kit/libraries.js';
 import { attachMedia } from './kit/media.js';
@@ -15,7 +15,7 @@ import { initBoot } from './boot/index.js';
 import { initSharedBoxes } from './red3o/shared-boxes.js';
 import { initRed3o, highlightString } from './red3o/index.js';
 import { initVazaz } from './vazaz/index.js';
-import { initSettings, readLevels } from './settings/index.js';
+import { initSettings, readLevels, pageStorage } from './settings/index.js';
 import { createSound, attachUiSounds } from './sound/index.js';
 import { initMail } from './mail/index.js';
 import { initGame, RESUME_BOOT_SCALE } from './game/index.js';
@@ -110,7 +110,8 @@ document.addEventListener('keydown', () => { lastKeyAt = performance.now(); }, {
 startFlicker([document.getElementById('divura'), document.getElementById('terminal')], {
   typing: () => performance.now() - lastKeyAt < TYPING_MS,
 });
-startGlassGovernor();
+// Before the first frame, so the gate is first painted with the glass this machine can draw.
+startGlassGovernor({ mode: drawingMode(window.__HOST__), storage: pageStorage() });
 
 // The audio back end starts while the gate stands idle rather than on the player's first key.
 red3oReady.then(() => setTimeout(() => sound.prepare(), 0));

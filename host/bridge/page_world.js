@@ -7,6 +7,7 @@
 
   const OS_NAME = '@OS_NAME@';
   const ORIGIN = '@APP_ORIGIN@';
+  const COMPOSITING = '@COMPOSITING@';
   const MAX_ARGUMENT_BYTES = @MAX_ARGUMENT_BYTES@;
 
   // --- private channel to the bridge world ---
@@ -105,6 +106,8 @@
     invoke,
     os: OS_NAME,
     origin: ORIGIN,
+    // "software" where the web view draws without a GPU: the page starts with lighter glass.
+    compositing: COMPOSITING,
     window: {
       label: 'main',
       setFullscreen: (on) => invoke('window.set_fullscreen', { on: Boolean(on) }),

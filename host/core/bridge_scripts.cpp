@@ -25,7 +25,7 @@ std::string js_safe(std::string_view value) {
 }  // namespace
 
 BridgeScripts prepare_bridge_scripts(std::string_view launch_key, std::string_view os_name,
-                                     std::string_view app_origin) {
+                                     std::string_view app_origin, std::string_view compositing) {
     BridgeScripts scripts;
     scripts.world_name = "quillmor-bridge";
     scripts.handler_name = "quillmor";
@@ -33,6 +33,7 @@ BridgeScripts prepare_bridge_scripts(std::string_view launch_key, std::string_vi
     scripts.bridge_world = std::string(assets::bridge_world_js());
     replace_all(scripts.page_world, "@OS_NAME@", js_safe(os_name));
     replace_all(scripts.page_world, "@APP_ORIGIN@", js_safe(app_origin));
+    replace_all(scripts.page_world, "@COMPOSITING@", js_safe(compositing));
     replace_all(scripts.page_world, "@MAX_ARGUMENT_BYTES@", std::to_string(kMaxCallArgumentBytes));
     replace_all(scripts.bridge_world, "@LAUNCH_KEY@", js_safe(launch_key));
     replace_all(scripts.bridge_world, "@APP_ORIGIN@", js_safe(app_origin));

@@ -53,11 +53,12 @@ TEST(Config, InconsistentStoreFailsTheBuild) {
 }
 
 TEST(BridgeScripts, CarryTheKeyOsAndOriginAndRefuseValuesThatBreakOut) {
-    BridgeScripts s = prepare_bridge_scripts("HelloWorldHelloWorld", "linux", "quillmor://app");
+    BridgeScripts s = prepare_bridge_scripts("HelloWorldHelloWorld", "linux", "quillmor://app", "software");
     // The key stays in the isolated world: page script can read nothing of the page world's.
     EXPECT_NE(s.bridge_world.find("'HelloWorldHelloWorld'"), std::string::npos);
     EXPECT_EQ(s.page_world.find("HelloWorldHelloWorld"), std::string::npos);
     EXPECT_NE(s.page_world.find("const OS_NAME = 'linux';"), std::string::npos);
+    EXPECT_NE(s.page_world.find("const COMPOSITING = 'software';"), std::string::npos);
     for (const std::string* script : {&s.page_world, &s.bridge_world})
         EXPECT_EQ(script->find('@'), std::string::npos) << "every placeholder filled";
     EXPECT_NE(s.bridge_world.find("messageHandlers.quillmor;"), std::string::npos);

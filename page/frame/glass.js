@@ -1,7 +1,8 @@
 // The glass in force: full where the machine keeps up, stepped down where frames stay slow.
 // The level is an attribute on the document root (`data-glass`), read by frame.css; the static
 // layers (frame edge, scanlines, vignette, tint) are on at every level.
-import { createGlassGovernor } from './glass-governor.js';
+import { createGlassGovernor, REGRET_MS } from './glass-governor.js';
+import { GLASS_KEY, startingGlassLevel, withSettledLevel } from './glass-start.js';
 
 /** From the full glass down, each level dropping the costliest effect still on. */
 export const GLASS_LEVELS = Object.freeze([
@@ -41,6 +42,7 @@ export function onGlassChange(fn) {
 let governor = createGlassGovernor({ levels: GLASS_LEVELS.length });
 let started = false;
 let held = false;
+let setByHand = false;
 
 /**
  * Sets the level by hand (diagnostics and tests). With `hold` the governor leaves it there
@@ -50,21 +52,54 @@ export function setGlassLevel(level, { hold = false } = {}) {
   const to = Math.max(0, Math.min(GLASS_LEVELS.length - 1, Math.trunc(level)));
   governor = createGlassGovernor({ levels: GLASS_LEVELS.length, level: to });
   held = hold;
+  setByHand = true;
   apply(to);
 }
 
+function readStored(storage) {
+  try {
+    return storage ? storage.getItem(GLASS_KEY) : null;
+  } catch {
+    return null;
+  }
+}
+
+function keepSettled(storage, mode, level) {
+  if (!storage) return;
+  try {
+    storage.setItem(GLASS_KEY, withSettledLevel(readStored(storage), mode, level));
+  } catch {
+    // Full or blocked storage: the next run starts from the default for its way of drawing.
+  }
+}
+
 /**
- * Starts watching frame lengths. Frames are only counted while the page is visible, and not
- * before SETTLE_MS after the call.
+ * Starts at the level this machine settled at before (or the default for `mode`, see
+ * glass-start.js) and watches frame lengths from there. Frames are only counted while the page
+ * is visible, and not before SETTLE_MS after the call. Call it before the first frame, so the
+ * first paint is already at the starting level. A level the governor steps down to is kept in
+ * `storage` at once, one it restores only once it has held for REGRET_MS.
  */
-export function startGlassGovernor() {
+export function startGlassGovernor({ mode = 'browser', storage = null } = {}) {
   if (started) return;
   started = true;
+  if (!setByHand) {
+    const start = startingGlassLevel(readStored(storage), mode, GLASS_LEVELS.length);
+    governor = createGlassGovernor({ levels: GLASS_LEVELS.length, level: start });
+    if (start !== current) apply(start);
+  }
   const from = performance.now() + SETTLE_MS;
+  let keepTimer = 0;
   const onFrame = (t) => {
     if (t >= from && !held) {
       const to = governor.frame(t);
-      if (to !== null) apply(to);
+      if (to !== null) {
+        const restored = to < current;
+        apply(to);
+        clearTimeout(keepTimer);
+        if (!restored) keepSettled(storage, mode, to);
+        else keepTimer = setTimeout(() => { if (!held && current === to) keepSettled(storage, mode, to); }, REGRET_MS);
+      }
     }
     requestAnimationFrame(onFrame);
   };

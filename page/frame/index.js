@@ -2,6 +2,7 @@ import './frame.css';
 
 export { startFlicker } from './flicker.js';
 export { startGlassGovernor, glassLevel, onGlassChange, setGlassLevel, GLASS_LEVELS } from './glass.js';
+export { drawingMode } from './glass-start.js';
 
 /** Plays the CRT's power-up degauss once; calling it again restarts it. */
 export function playDegauss() {

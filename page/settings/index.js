@@ -7,7 +7,7 @@ import { syncDragStrip } from '../overlays/drag-strip.js';
 import { pageStorage, writeLevels } from './stored-levels.js';
 import { initDisplayMode } from './display-mode.js';
 
-export { readLevels, LEVELS_KEY } from './stored-levels.js';
+export { readLevels, LEVELS_KEY, pageStorage } from './stored-levels.js';
 
 const SLIDER_OF = { ambience: 'volAmb', boot: 'volBoot', click: 'volClick', keypress: 'volKey' };
 const NOTE = 'levels persist across sessions';

@@ -2,7 +2,7 @@
 // line that names it), and the step itself on a CPU throttled six times.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage } from './lib/browser.mjs';
+import { launchBrowser, openPage, pageReady } from './lib/browser.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -53,5 +53,35 @@ test('on a CPU throttled six times the glass steps down by itself', { timeout: 3
   });
   await page.waitForFunction(() => window.QUILL.glass.level().level > 0, null, { timeout: 120000, polling: 500 });
   assert.ok((await look(page)).statics);
+  // The step is kept for the next run.
+  const { level, stored } = await page.evaluate(() => ({
+    level: window.QUILL.glass.level().level, stored: JSON.parse(localStorage.getItem('quillmor.glass.v1')),
+  }));
+  assert.ok(stored.browser >= 1 && stored.browser <= level, JSON.stringify({ level, stored }));
+  await page.context().close();
+});
+
+test('a run starts, from its first frame, at the level the last one settled at', async () => {
+  const page = await openPage(browser);
+  await page.addInitScript(() => {
+    requestAnimationFrame(() => { window.firstFrameGlass = document.documentElement.getAttribute('data-glass'); });
+  });
+  const firstFrame = async (stored) => {
+    await page.evaluate((text) => {
+      if (text === null) localStorage.removeItem('quillmor.glass.v1');
+      else localStorage.setItem('quillmor.glass.v1', text);
+    }, stored);
+    await page.reload();
+    await page.waitForFunction(() => 'firstFrameGlass' in window);
+    const seen = await page.evaluate(() => window.firstFrameGlass);
+    await pageReady(page);
+    return seen;
+  };
+  // A level kept for another way of drawing does not count here; nothing usable reads as FULL.
+  assert.deepEqual(
+    [await firstFrame('{"browser":2,"software":3}'), await firstFrame('{"software":3}'), await firstFrame('{"browser":9}'), await firstFrame(null)],
+    ['2', null, null, null],
+  );
+  assert.deepEqual(page.errors, []);
   await page.context().close();
 });

@@ -290,16 +290,17 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
   it('chooses its compositing path at start and says why in one line; a switch or the environment forces it', async () => {
     // Xvfb has no GPU buffers to take (no DRI3, usually no /dev/dri): the host picks software.
     const cases = [
-      { args: [], env: {}, line: /^quillmor: compositing: software \((no GPU render node in \/dev\/dri|the X server takes no GPU buffers \(no DRI3\))\); decided in [\d.]+ ms$/ },
-      { args: ['--gpu-compositing'], env: {}, line: /^quillmor: compositing: gpu \(forced by --gpu-compositing\);/ },
-      { args: [], env: { QUILLMOR_COMPOSITING: 'gpu' }, line: /^quillmor: compositing: gpu \(forced by QUILLMOR_COMPOSITING=gpu\);/ },
-      { args: ['--software-compositing'], env: { QUILLMOR_COMPOSITING: 'gpu' }, line: /^quillmor: compositing: software \(forced by --software-compositing\);/ },
+      { args: [], env: {}, mode: 'software', line: /^quillmor: compositing: software \((no GPU render node in \/dev\/dri|the X server takes no GPU buffers \(no DRI3\))\); decided in [\d.]+ ms$/ },
+      { args: ['--gpu-compositing'], env: {}, mode: 'gpu', line: /^quillmor: compositing: gpu \(forced by --gpu-compositing\);/ },
+      { args: [], env: { QUILLMOR_COMPOSITING: 'gpu' }, mode: 'gpu', line: /^quillmor: compositing: gpu \(forced by QUILLMOR_COMPOSITING=gpu\);/ },
+      { args: ['--software-compositing'], env: { QUILLMOR_COMPOSITING: 'gpu' }, mode: 'software', line: /^quillmor: compositing: software \(forced by --software-compositing\);/ },
     ];
-    for (const { args, env, line } of cases) {
+    for (const { args, env, mode, line } of cases) {
       const host = launchHost(BIN, desktop, home.dir, env, args);
       try {
         const r = await host.report('selftest');
         assert.deepEqual(r.name, { ok: true, value: 'QUILLMOR' }, 'the page runs on either path');
+        assert.equal(r.compositing, mode, 'the page is told which');
         await host.report('painted');
         const lines = host.stderr.split('\n').filter((l) => l.includes('compositing'));
         assert.equal(lines.length, 1, host.stderr);
