@@ -24,8 +24,8 @@ std::string js_safe(std::string_view value) {
 }
 }  // namespace
 
-BridgeScripts prepare_bridge_scripts(std::string_view launch_key, std::string_view os_name,
-                                     std::string_view app_origin, std::string_view compositing) {
+BridgeScripts prepare_bridge_scripts(std::string_view launch_key, std::string_view os_name, std::string_view app_origin,
+                                     std::string_view compositing) {
     BridgeScripts scripts;
     scripts.world_name = "quillmor-bridge";
     scripts.handler_name = "quillmor";

@@ -17,8 +17,8 @@ struct BridgeScripts {
 // The bridge scripts with the launch key, the operating system's name, the app origin and how the
 // web view composites ("gpu" or "software": the page starts its glass at a level the machine can
 // draw) filled in.
-BridgeScripts prepare_bridge_scripts(std::string_view launch_key, std::string_view os_name,
-                                     std::string_view app_origin, std::string_view compositing = "gpu");
+BridgeScripts prepare_bridge_scripts(std::string_view launch_key, std::string_view os_name, std::string_view app_origin,
+                                     std::string_view compositing = "gpu");
 
 // Script for the bridge world that calls `method` of the host's hook object with `args` as JSON
 // (bytes that are not UTF-8 become U+FFFD), if the document has the hook.
