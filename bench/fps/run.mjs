@@ -17,6 +17,7 @@ import { startDesktop, eachLine } from '../../tests/host-e2e/lib/desktop.mjs';
 import { launchBrowser } from '../../tests/e2e/lib/browser.mjs';
 import { nominalBootMs } from '../../page/boot/boot-script.js';
 import { loadScript } from '../../page/sidebar/load-script.js';
+import { DEFAULT_START } from '../../page/frame/glass-start.js';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 // PAGE=path/to/index.html measures another build of the page (an older one, for a before/after).
@@ -107,7 +108,10 @@ function keySender(desktop) {
 
 function webkitOpener(desktop, keys, { compositing, effects }) {
   return (onMessage) => new Promise((resolve) => {
-    const probe = `window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS, css: EXTRA_CSS, noAudio: NO_AUDIO, gateOnly: GATE_ONLY })};\n${PROBE}`;
+    // The view has no host bridge to say it draws in software: the page is started at the glass
+    // level the host would start it at, as a kept level would (the default column aside).
+    const startGlass = compositing === 'never' && effects ? DEFAULT_START.software : undefined;
+    const probe = `window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS, css: EXTRA_CSS, noAudio: NO_AUDIO, gateOnly: GATE_ONLY, startGlass })};\n${PROBE}`;
     const probeFile = path.join(os.tmpdir(), `qbench-probe-${process.pid}.js`);
     execFileSync('bash', ['-c', 'cat > "$1"', '_', probeFile], { input: probe });
     // A home of its own for every pass: each is a first start (no saved progress, so the full
