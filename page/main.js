@@ -107,8 +107,11 @@ kit.enhanceSelects();
 const TYPING_MS = 2000;
 let lastKeyAt = -Infinity;
 document.addEventListener('keydown', () => { lastKeyAt = performance.now(); }, { capture: true, passive: true });
+// At the static glass levels the machine draws in software, where a dip is a whole-screen
+// repaint per frame: the screens hold still there.
 startFlicker([document.getElementById('divura'), document.getElementById('terminal')], {
   typing: () => performance.now() - lastKeyAt < TYPING_MS,
+  allowed: () => glassLevel().level < 2,
 });
 // Before the first frame, so the gate is first painted with the glass this machine can draw.
 startGlassGovernor({ mode: drawingMode(window.__HOST__), storage: pageStorage() });

@@ -11,6 +11,9 @@
 // next cycles (SKIP_FIRST, doubling after every further slow dip up to SKIP_MOST), and a dip
 // drawn fast puts it back on every cycle. And once a dip has been drawn slowly, no dip starts
 // while the player is typing (`typing()`): a key must never wait for the decoration.
+// Where the page already knows that it is drawn in software (its glass stepped down to the static
+// levels), `allowed()` says no and the flicker sits out every cycle: there each dip is a stutter
+// of 110–200 ms, and the first one would otherwise be played just to find that out.
 
 export const FLICKER_CYCLE_MS = 6000;
 /** Where in the cycle the dips begin: everything before it is at full brightness. */
@@ -24,7 +27,8 @@ const DIP_CLASS = 'flicker-dip';
  * Plays the dips on `units` (elements whose veil, styled in frame.css, does the dimming) every
  * cycle, counted from `origin` on the clock. `frame` is requestAnimationFrame (its callbacks
  * get the frame's time on the same clock as `now`). `typing()` tells whether the player is
- * typing at that moment. Returns a function that stops it.
+ * typing at that moment, `allowed()` whether the screens may dip at all. Returns a function that
+ * stops it.
  */
 export function startFlicker(units, {
   now = () => performance.now(),
@@ -33,6 +37,7 @@ export function startFlicker(units, {
   clearTimer = clearTimeout,
   frame = (fn) => requestAnimationFrame(fn),
   typing = () => false,
+  allowed = () => true,
 } = {}) {
   let timer = 0;
   let stopped = false;
@@ -73,7 +78,7 @@ export function startFlicker(units, {
     const dipAt = FLICKER_CYCLE_MS * DIP_FROM;
     if (inCycle < dipAt) {
       timer = setTimer(schedule, dipAt - inCycle);
-    } else if (skip > 0 || (slowSeen && typing())) {
+    } else if (skip > 0 || (slowSeen && typing()) || !allowed()) {
       skip = Math.max(0, skip - 1);
       timer = setTimer(schedule, FLICKER_CYCLE_MS - inCycle + dipAt);
     } else {

@@ -6,7 +6,7 @@ import { startFlicker, FLICKER_CYCLE_MS, DIP_FROM, SKIP_FIRST } from './flicker.
  * A stand-in unit recording when it carried the dip class, on a clock moved by hand. Frames
  * are drawn `frameMs(t)` apart (null: none at all, as on a hidden page).
  */
-function rig(originOffset = 0, frameMs = (/* t */) => 16, typing = (/* t */) => false) {
+function rig(originOffset = 0, frameMs = (/* t */) => 16, typing = (/* t */) => false, allowed = (/* t */) => true) {
   let t = 0;
   const timers = [];
   const spans = [];
@@ -25,6 +25,7 @@ function rig(originOffset = 0, frameMs = (/* t */) => 16, typing = (/* t */) => 
     clearTimer: (id) => { timers[id - 1].fn = () => {}; },
     frame: (fn) => { const ms = frameMs(t); if (ms !== null) timers.push({ at: t + ms, fn: () => fn(t) }); },
     typing: () => typing(t),
+    allowed: () => allowed(t),
   });
   return {
     spans,
@@ -88,4 +89,12 @@ test('once a dip has drawn slowly, no dip starts while the player types; where d
   const fast = rig(0, () => 16, typing);
   fast.advance(12 * FLICKER_CYCLE_MS);
   assert.deepEqual(cycleOf(fast.spans), [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
+});
+
+test('while dips are not allowed every cycle is sat out; allowed again, the next cycle dips', () => {
+  const dipAt = FLICKER_CYCLE_MS * DIP_FROM;
+  // Not allowed during the first three cycles (the glass at a static level), then allowed.
+  const r = rig(0, () => 16, () => false, (t) => t >= 3 * FLICKER_CYCLE_MS);
+  r.advance(5 * FLICKER_CYCLE_MS);
+  assert.deepEqual(r.spans.map(([from]) => from), [3, 4].map((k) => k * FLICKER_CYCLE_MS + dipAt));
 });

@@ -8,8 +8,8 @@ import { GLASS_KEY, startingGlassLevel, withSettledLevel } from './glass-start.j
 export const GLASS_LEVELS = Object.freeze([
   { name: 'FULL', note: 'live bloom, wide bloom, screen filter' },
   { name: 'REDUCED', note: 'wide bloom and screen blur off' },
-  { name: 'LOW', note: 'live bloom replaced by a static glow' },
-  { name: 'MINIMAL', note: 'screen filter and glow off; static glass only' },
+  { name: 'LOW', note: 'live bloom replaced by a static glow; no flicker' },
+  { name: 'MINIMAL', note: 'screen filter, glow and flicker off; static glass only' },
 ]);
 
 // Frames are only judged once the page has settled after its start.

@@ -85,3 +85,30 @@ test('a run starts, from its first frame, at the level the last one settled at',
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
+
+test('the screens flicker at the live glass levels and hold still at the static ones', { timeout: 120000 }, async () => {
+  const page = await openPage(browser);
+  // From the document's start: every dip, with the glass level it was started at. The page starts
+  // at a static level (as kept from a run before), where no dip may start.
+  await page.addInitScript(() => {
+    localStorage.setItem('quillmor.glass.v1', '{"browser":2}');
+    window.dips = [];
+    new MutationObserver((records) => {
+      for (const r of records) {
+        if (r.target.classList.contains('flicker-dip') && !(r.oldValue || '').includes('flicker-dip')) {
+          window.dips.push(document.documentElement.getAttribute('data-glass') || '0');
+        }
+      }
+    }).observe(document, { subtree: true, attributes: true, attributeFilter: ['class'], attributeOldValue: true });
+  });
+  await page.reload();
+  await pageReady(page, { glass: 2 });
+  // Past the first cycle's dip window (5.5 s from the start) at the static level ...
+  await page.waitForFunction(() => performance.now() > 6500, null, { polling: 200 });
+  assert.deepEqual(await page.evaluate(() => window.dips), []);
+  // ... then a live level: the next cycle dips.
+  await page.evaluate(() => window.QUILL.glass.set(1, { hold: true }));
+  await page.waitForFunction(() => window.dips.length > 0, null, { timeout: 15000, polling: 100 });
+  assert.deepEqual(await page.evaluate(() => [...new Set(window.dips)]), ['1']);
+  await page.context().close();
+});
