@@ -1,6 +1,7 @@
 // The glass in force: full where the machine keeps up, stepped down where frames stay slow.
 // The level is an attribute on the document root (`data-glass`), read by frame.css; the static
-// layers (frame edge, scanlines, vignette, tint) are on at every level.
+// layers (frame edge, scanlines, vignette) are on at every level; the tint is left out at the
+// static levels (frame.css says why).
 import { createGlassGovernor, REGRET_MS } from './glass-governor.js';
 import { GLASS_KEY, startingGlassLevel, withSettledLevel } from './glass-start.js';
 
@@ -8,8 +9,8 @@ import { GLASS_KEY, startingGlassLevel, withSettledLevel } from './glass-start.j
 export const GLASS_LEVELS = Object.freeze([
   { name: 'FULL', note: 'live bloom, wide bloom, screen filter' },
   { name: 'REDUCED', note: 'wide bloom and screen blur off' },
-  { name: 'LOW', note: 'live bloom replaced by a static glow; no flicker' },
-  { name: 'MINIMAL', note: 'screen filter, glow and flicker off; static glass only' },
+  { name: 'LOW', note: 'live bloom replaced by a static glow; no tint, no flicker' },
+  { name: 'MINIMAL', note: 'screen filter and glow off; edge, scanlines and vignette only' },
 ]);
 
 // Frames are only judged once the page has settled after its start.

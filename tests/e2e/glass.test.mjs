@@ -20,7 +20,8 @@ const look = (page) => page.evaluate(() => {
     blur: getComputedStyle(document.getElementById('divura')).filter.includes('blur'),
     line: document.getElementById('settingsGlassLine').textContent.split(' —')[0],
     // The static layers stand at every level.
-    statics: shown('.frame-edge') && shown('.scanlines') && shown('.vignette') && shown('.glass-tint'),
+    statics: shown('.frame-edge') && shown('.scanlines') && shown('.vignette'),
+    tint: shown('.glass-tint'),
   };
 });
 
@@ -31,12 +32,12 @@ test('each level drops the costliest effect still on and keeps the static glass'
     await page.evaluate((l) => window.QUILL.glass.set(l, { hold: true }), level);
     seen.push(await look(page));
   }
-  const row = (level, bloom2, blur, bloom, glow, filter, line) => ({ level, bloom2, blur, bloom, glow, filter, line, statics: true });
+  const row = (level, bloom2, blur, bloom, glow, filter, tint, line) => ({ level, bloom2, blur, bloom, glow, filter, tint, line, statics: true });
   assert.deepEqual(seen, [
-    row(0, true, true, true, false, true, 'glass: FULL'),
-    row(1, false, false, true, false, true, 'glass: REDUCED'),
-    row(2, false, false, false, true, true, 'glass: LOW'),
-    row(3, false, false, false, false, false, 'glass: MINIMAL'),
+    row(0, true, true, true, false, true, true, 'glass: FULL'),
+    row(1, false, false, true, false, true, true, 'glass: REDUCED'),
+    row(2, false, false, false, true, true, false, 'glass: LOW'),
+    row(3, false, false, false, false, false, false, 'glass: MINIMAL'),
   ]);
   assert.deepEqual(page.errors, []);
   await page.context().close();
