@@ -58,6 +58,9 @@
 
   const cfg = window.__QVAZAZ;
   if (!cfg) return;
+  if (cfg.startGlass !== undefined) {
+    try { localStorage.setItem('quillmor.glass.v1', JSON.stringify({ browser: cfg.startGlass })); } catch { /* no storage: FULL */ }
+  }
   const report = (o) => console.log('QVAZAZ ' + JSON.stringify(o));
   (async () => {
     try {
