@@ -12,7 +12,7 @@ export function playDegauss() {
   crt.classList.add('degauss');
   // animationend bubbles: the end of any animation inside the CRT (a box's reveal) is not ours.
   const done = (e) => {
-    if (e.target !== crt || e.animationName !== 'degauss') return;
+    if (e.target !== crt || (e.animationName !== 'degauss' && e.animationName !== 'degauss-shiver')) return;
     crt.removeEventListener('animationend', done);
     crt.classList.remove('degauss');
   };

@@ -166,3 +166,24 @@ test('the degauss plays once and the CRT ends on its resting filter', async () =
   assert.equal(result.still, false);
   await page.close();
 });
+
+test('at a static glass level the degauss shivers without a filter and still ends', async () => {
+  const page = await openPage(browser, { glass: 2 });
+  const result = await page.evaluate(async () => {
+    const crt = document.getElementById('terminal');
+    const resting = getComputedStyle(crt).filter;
+    window.QUILL.playDegauss();
+    const [anim] = crt.getAnimations().filter((a) => a.animationName === 'degauss-shiver');
+    anim.pause();
+    anim.currentTime = 0.06 * 1150;
+    const peak = { filter: getComputedStyle(crt).filter, transform: getComputedStyle(crt).transform };
+    anim.play();
+    await anim.finished;
+    await new Promise((r) => setTimeout(r, 50));
+    return { resting, peak, still: crt.classList.contains('degauss') };
+  });
+  assert.equal(result.peak.filter, result.resting);
+  assert.notEqual(result.peak.transform, 'none');
+  assert.equal(result.still, false);
+  await page.close();
+});

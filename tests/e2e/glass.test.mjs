@@ -22,6 +22,14 @@ const look = (page) => page.evaluate(() => {
     // The static layers stand at every level.
     statics: shown('.frame-edge') && shown('.scanlines') && shown('.vignette'),
     tint: shown('.glass-tint'),
+    // The power-up thump: with its colour fringing (a blur animated over the CRT) or without.
+    degauss: (() => {
+      const crt = document.getElementById('terminal');
+      crt.classList.add('degauss');
+      const name = getComputedStyle(crt).animationName;
+      crt.classList.remove('degauss');
+      return name;
+    })(),
   };
 });
 
@@ -32,12 +40,12 @@ test('each level drops the costliest effect still on and keeps the static glass'
     await page.evaluate((l) => window.QUILL.glass.set(l, { hold: true }), level);
     seen.push(await look(page));
   }
-  const row = (level, bloom2, blur, bloom, glow, filter, tint, line) => ({ level, bloom2, blur, bloom, glow, filter, tint, line, statics: true });
+  const row = (level, bloom2, blur, bloom, glow, filter, tint, degauss, line) => ({ level, bloom2, blur, bloom, glow, filter, tint, degauss, line, statics: true });
   assert.deepEqual(seen, [
-    row(0, true, true, true, false, true, true, 'glass: FULL'),
-    row(1, false, false, true, false, true, true, 'glass: REDUCED'),
-    row(2, false, false, false, true, true, false, 'glass: LOW'),
-    row(3, false, false, false, false, false, false, 'glass: MINIMAL'),
+    row(0, true, true, true, false, true, true, 'degauss', 'glass: FULL'),
+    row(1, false, false, true, false, true, true, 'degauss', 'glass: REDUCED'),
+    row(2, false, false, false, true, true, false, 'degauss-shiver', 'glass: LOW'),
+    row(3, false, false, false, false, false, false, 'degauss-shiver', 'glass: MINIMAL'),
   ]);
   assert.deepEqual(page.errors, []);
   await page.context().close();
