@@ -7,6 +7,10 @@
 //   FAST_MS. If a restore is followed by a drop within REGRET_MS, the restore is taken to have
 //   been too eager and the next one waits twice as long (up to MAX_FAST_FOR_MS), so a machine
 //   that sits on the edge settles instead of flipping back and forth.
+// - A level the glass has had to leave MAX_DROPS_FROM times is not restored again: frames at
+//   rest are fast at almost any level, so a level that only bursts of work (a slider dragged,
+//   a module switch) prove too much would otherwise come back after every quiet spell and
+//   stutter through the first two seconds of the next burst.
 // - After any change the governor waits for a whole window of frames drawn at the new level.
 
 export const WINDOW_MS = 2000;
@@ -18,6 +22,7 @@ export const FAST_MS = 22;
 export const FIRST_FAST_FOR_MS = 15000;
 export const MAX_FAST_FOR_MS = 64000;
 export const REGRET_MS = 6000;
+export const MAX_DROPS_FROM = 2;
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -35,8 +40,10 @@ export function createGlassGovernor({ levels, level = 0 }) {
   let since = null;          // when the current level began to be measured
   let fastFor = FIRST_FAST_FOR_MS;
   let restoredAt = -Infinity;
+  const dropsFrom = new Array(levels).fill(0);
 
   function change(to, t) {
+    if (to > level) dropsFrom[level] += 1;
     if (to > level && t - restoredAt < REGRET_MS) fastFor = Math.min(MAX_FAST_FOR_MS, fastFor * 2);
     restoredAt = to < level ? t : -Infinity;
     level = to;
@@ -55,7 +62,7 @@ export function createGlassGovernor({ levels, level = 0 }) {
       last = t;
       const inWindow = (ms) => frames.filter(([at]) => at > t - ms).map(([, len]) => len);
       if (t - since >= WINDOW_MS && level < levels - 1 && median(inWindow(WINDOW_MS)) > SLOW_MS) return change(level + 1, t);
-      if (t - since >= fastFor && level > 0 && median(inWindow(fastFor)) < FAST_MS) return change(level - 1, t);
+      if (t - since >= fastFor && level > 0 && dropsFrom[level - 1] < MAX_DROPS_FROM && median(inWindow(fastFor)) < FAST_MS) return change(level - 1, t);
       // Keep only what the longest question can ask about.
       if (frames.length > 4096) frames = frames.filter(([at]) => at > t - Math.max(WINDOW_MS, fastFor));
       return null;

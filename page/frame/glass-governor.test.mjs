@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createGlassGovernor, WINDOW_MS, FIRST_FAST_FOR_MS } from './glass-governor.js';
+import { createGlassGovernor, WINDOW_MS, FIRST_FAST_FOR_MS, MAX_DROPS_FROM } from './glass-governor.js';
 
 /** Feeds frames of the given lengths (ms) for the given spans; returns [time, level] of each change. */
 function run(governor, spans, t0 = 0) {
@@ -47,9 +47,9 @@ test('fast frames bring the glass back one level at a time', () => {
   assert.ok(changes[0][0] >= FIRST_FAST_FOR_MS);
 });
 
-test('a machine on the edge settles: each restore that proves too much waits twice as long next time', () => {
+test('a machine on the edge settles: a restore that proves too much is the last one to that level', () => {
   // Slow (50 ms) at level 0, fast (16 ms) at level 1: a governor that flips would restore every
-  // FIRST_FAST_FOR_MS; this one restores ever more rarely.
+  // FIRST_FAST_FOR_MS; this one tries once more and then stays down.
   const g = createGlassGovernor({ levels: 4 });
   let t = 0;
   g.frame(t);
@@ -60,9 +60,26 @@ test('a machine on the edge settles: each restore that proves too much waits twi
     const to = g.frame(t);
     if (to !== null && to < before) restores.push(t);
   }
-  const gaps = restores.slice(1).map((r, i) => r - restores[i]);
-  assert.ok(restores.length >= 2 && restores.length <= 5, `restores at ${restores}`);
-  for (let i = 1; i < gaps.length; i++) assert.ok(gaps[i] > gaps[i - 1] * 1.5, `gaps ${gaps}`);
+  assert.equal(restores.length, MAX_DROPS_FROM - 1, `restores at ${restores}`);
+  assert.equal(g.level, 1);
+});
+
+test('a restore that proves too much makes the next restore, to any level, wait twice as long', () => {
+  // Level 1 is slow at rest, level 2 keeps up: from level 2 the first restore waits
+  // FIRST_FAST_FOR_MS and regrets; once back at 2, the next one waits twice that.
+  const g = createGlassGovernor({ levels: 4, level: 2 });
+  let t = 0;
+  g.frame(t);
+  const restores = [];
+  while (t < 200000 && restores.length < 2) {
+    t += g.level === 1 ? 50 : 16;
+    const before = g.level;
+    const to = g.frame(t);
+    if (to !== null && to < before) restores.push(t);
+  }
+  assert.ok(restores[0] >= FIRST_FAST_FOR_MS && restores[0] < FIRST_FAST_FOR_MS + 1000, `${restores}`);
+  // Dropped back at about restores[0] + WINDOW_MS; the next restore waits 2 × FIRST_FAST_FOR_MS.
+  assert.ok(restores.length === 2 && restores[1] - restores[0] >= 2 * FIRST_FAST_FOR_MS, `${restores}`);
 });
 
 test('reset forgets the frames before a pause, so the pause itself is not a slow frame', () => {
@@ -71,4 +88,22 @@ test('reset forgets the frames before a pause, so the pause itself is not a slow
   g.reset(60000); // the page was hidden for a minute
   const { changes } = run(g, [[16.7, 5000]], 60000);
   assert.deepEqual(changes, []);
+});
+
+test('a level that bursts of work have proved too much twice is not restored again', () => {
+  // Fast at rest at every level; level 0 is slow (50 ms) during a 4 s burst of work every 40 s,
+  // level 1 keeps up with it.
+  const g = createGlassGovernor({ levels: 4 });
+  let t = 0;
+  g.frame(t);
+  const changes = [];
+  while (t < 400000) {
+    const busy = t % 40000 < 4000;
+    t += busy && g.level === 0 ? 50 : 16;
+    const to = g.frame(t);
+    if (to !== null) changes.push(to);
+  }
+  // Down, back up in a quiet spell, down with the next burst: then it stays down.
+  assert.deepEqual(changes, [1, 0, 1]);
+  assert.equal(MAX_DROPS_FROM, 2);
 });
