@@ -72,8 +72,13 @@ test('on a CPU throttled six times the glass steps down by itself', { timeout: 3
 
 test('a run starts, from its first frame, at the level the last one settled at', async () => {
   const page = await openPage(browser);
+  // The first frame that shows anything: the page is veiled until its main script has run.
   await page.addInitScript(() => {
-    requestAnimationFrame(() => { window.firstFrameGlass = document.documentElement.getAttribute('data-glass'); });
+    new MutationObserver((records, observer) => {
+      if (!records.some((r) => [...r.removedNodes].some((n) => n.id === 'startVeil'))) return;
+      observer.disconnect();
+      requestAnimationFrame(() => { window.firstFrameGlass = document.documentElement.getAttribute('data-glass'); });
+    }).observe(document, { childList: true, subtree: true });
   });
   const firstFrame = async (stored) => {
     await page.evaluate((text) => {
