@@ -18,6 +18,26 @@ function run(governor, spans, t0 = 0) {
   return { changes, t };
 }
 
+/**
+ * Feeds frames whose length depends on the level and time (`frameMs(level, t)`) until `until` ms
+ * or until `stop(restores)` says so; returns every change as [time, level] and the restore times.
+ */
+function drive(governor, frameMs, until, stop = () => false) {
+  let t = 0;
+  governor.frame(t);
+  const changes = [];
+  const restores = [];
+  while (t < until && !stop(restores)) {
+    t += frameMs(governor.level, t);
+    const before = governor.level;
+    const to = governor.frame(t);
+    if (to === null) continue;
+    changes.push([t, to]);
+    if (to < before) restores.push(t);
+  }
+  return { changes, restores };
+}
+
 test('the glass steps down one level per window of slow frames, and never below the last level', () => {
   const g = createGlassGovernor({ levels: 4 });
   const { changes } = run(g, [[50, 20000]]);
@@ -51,15 +71,7 @@ test('a machine on the edge settles: a restore that proves too much is the last 
   // Slow (50 ms) at level 0, fast (16 ms) at level 1: a governor that flips would restore every
   // FIRST_FAST_FOR_MS; this one tries once more and then stays down.
   const g = createGlassGovernor({ levels: 4 });
-  let t = 0;
-  g.frame(t);
-  const restores = [];
-  while (t < 120000) {
-    t += g.level === 0 ? 50 : 16;
-    const before = g.level;
-    const to = g.frame(t);
-    if (to !== null && to < before) restores.push(t);
-  }
+  const { restores } = drive(g, (level) => (level === 0 ? 50 : 16), 120000);
   assert.equal(restores.length, MAX_DROPS_FROM - 1, `restores at ${restores}`);
   assert.equal(g.level, 1);
 });
@@ -68,15 +80,7 @@ test('a restore that proves too much makes the next restore, to any level, wait 
   // Level 1 is slow at rest, level 2 keeps up: from level 2 the first restore waits
   // FIRST_FAST_FOR_MS and regrets; once back at 2, the next one waits twice that.
   const g = createGlassGovernor({ levels: 4, level: 2 });
-  let t = 0;
-  g.frame(t);
-  const restores = [];
-  while (t < 200000 && restores.length < 2) {
-    t += g.level === 1 ? 50 : 16;
-    const before = g.level;
-    const to = g.frame(t);
-    if (to !== null && to < before) restores.push(t);
-  }
+  const { restores } = drive(g, (level) => (level === 1 ? 50 : 16), 200000, (r) => r.length >= 2);
   assert.ok(restores[0] >= FIRST_FAST_FOR_MS && restores[0] < FIRST_FAST_FOR_MS + 1000, `${restores}`);
   // Dropped back at about restores[0] + WINDOW_MS; the next restore waits 2 × FIRST_FAST_FOR_MS.
   assert.ok(restores.length === 2 && restores[1] - restores[0] >= 2 * FIRST_FAST_FOR_MS, `${restores}`);
@@ -94,16 +98,8 @@ test('a level that bursts of work have proved too much twice is not restored aga
   // Fast at rest at every level; level 0 is slow (50 ms) during a 4 s burst of work every 40 s,
   // level 1 keeps up with it.
   const g = createGlassGovernor({ levels: 4 });
-  let t = 0;
-  g.frame(t);
-  const changes = [];
-  while (t < 400000) {
-    const busy = t % 40000 < 4000;
-    t += busy && g.level === 0 ? 50 : 16;
-    const to = g.frame(t);
-    if (to !== null) changes.push(to);
-  }
+  const { changes } = drive(g, (level, t) => (t % 40000 < 4000 && level === 0 ? 50 : 16), 400000);
   // Down, back up in a quiet spell, down with the next burst: then it stays down.
-  assert.deepEqual(changes, [1, 0, 1]);
+  assert.deepEqual(changes.map(([, l]) => l), [1, 0, 1]);
   assert.equal(MAX_DROPS_FROM, 2);
 });

@@ -145,45 +145,37 @@ test('the caret shows for 0.4s and hides for 0.4s, without fading', async () => 
   await page.close();
 });
 
-test('the degauss plays once and the CRT ends on its resting filter', async () => {
-  const page = await openPage(browser);
-  const result = await page.evaluate(async () => {
-    const crt = document.getElementById('terminal');
-    const resting = getComputedStyle(crt).filter;
-    window.QUILL.playDegauss();
-    const [anim] = crt.getAnimations().filter((a) => a.animationName === 'degauss');
-    anim.pause();
-    anim.currentTime = 0.06 * 1150;
-    const peak = getComputedStyle(crt).filter;
-    anim.play();
-    await anim.finished;
-    await new Promise((r) => setTimeout(r, 50));
-    return { resting, peak, after: getComputedStyle(crt).filter, still: crt.classList.contains('degauss') };
+// At the live glass levels the thump carries its colour fringing (a filter); at the static ones,
+// drawn in software, only its shiver (a transform). Either way it plays once and ends at rest.
+const DEGAUSS_CASES = [
+  { glass: FULL_GLASS, name: 'degauss' },
+  { glass: 2, name: 'degauss-shiver' },
+];
+for (const { glass, name } of DEGAUSS_CASES) {
+  test(`the degauss plays once and the CRT ends at rest (glass level ${glass})`, async () => {
+    const page = await openPage(browser, { glass });
+    const result = await page.evaluate(async (animationName) => {
+      const crt = document.getElementById('terminal');
+      const resting = getComputedStyle(crt).filter;
+      window.QUILL.playDegauss();
+      const [anim] = crt.getAnimations().filter((a) => a.animationName === animationName);
+      anim.pause();
+      anim.currentTime = 0.06 * 1150;
+      const peak = { filter: getComputedStyle(crt).filter, transform: getComputedStyle(crt).transform };
+      anim.play();
+      await anim.finished;
+      await new Promise((r) => setTimeout(r, 50));
+      return { resting, peak, after: getComputedStyle(crt).filter, still: crt.classList.contains('degauss') };
+    }, name);
+    if (name === 'degauss') {
+      assert.equal(result.resting, 'blur(0.35px) contrast(1.12) brightness(1.02)');
+      assert.match(result.peak.filter, /blur\(2\.4px\) contrast\(1\.55\) brightness\(1\.55\) saturate\(3\) hue-rotate\(14deg\)/);
+    } else {
+      assert.equal(result.peak.filter, result.resting);
+    }
+    assert.notEqual(result.peak.transform, 'none');
+    assert.equal(result.after, result.resting);
+    assert.equal(result.still, false);
+    await page.close();
   });
-  assert.equal(result.resting, 'blur(0.35px) contrast(1.12) brightness(1.02)');
-  assert.match(result.peak, /blur\(2\.4px\) contrast\(1\.55\) brightness\(1\.55\) saturate\(3\) hue-rotate\(14deg\)/);
-  assert.equal(result.after, result.resting);
-  assert.equal(result.still, false);
-  await page.close();
-});
-
-test('at a static glass level the degauss shivers without a filter and still ends', async () => {
-  const page = await openPage(browser, { glass: 2 });
-  const result = await page.evaluate(async () => {
-    const crt = document.getElementById('terminal');
-    const resting = getComputedStyle(crt).filter;
-    window.QUILL.playDegauss();
-    const [anim] = crt.getAnimations().filter((a) => a.animationName === 'degauss-shiver');
-    anim.pause();
-    anim.currentTime = 0.06 * 1150;
-    const peak = { filter: getComputedStyle(crt).filter, transform: getComputedStyle(crt).transform };
-    anim.play();
-    await anim.finished;
-    await new Promise((r) => setTimeout(r, 50));
-    return { resting, peak, still: crt.classList.contains('degauss') };
-  });
-  assert.equal(result.peak.filter, result.resting);
-  assert.notEqual(result.peak.transform, 'none');
-  assert.equal(result.still, false);
-  await page.close();
-});
+}
