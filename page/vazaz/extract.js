@@ -7,13 +7,19 @@
 //   1. a regular subsample of the image (at most SAMPLE_LIMIT pixels) is converted to Lab and
 //      gathered into a weighted histogram of small Lab cells (1 ΔE on a side);
 //   2. seeds are picked deterministically, k-means++ style: the heaviest cell first, then
-//      again and again the cell whose weight × squared distance to its nearest seed is largest;
+//      again and again the cell whose weight × (distance to its nearest seed)^SEED_POWER is
+//      largest;
 //   3. Lloyd iterations move each centre to the weighted mean of its cells until nothing moves
-//      (or MAX_ITERATIONS);
-//   4. a colour's share is its cells' weight; centres that end up empty, or equal to another
+//      (or MAX_ITERATIONS); then MEDIAN_STEPS Weiszfeld steps move it towards its cells'
+//      weighted median, which lowers the mean colour difference (what a palette is judged by)
+//      where the mean only lowers the mean squared one;
+//   4. k-means ends in a different local optimum for different seeds: steps 2–3 run once for
+//      each SEED_POWERS entry (the larger power gives small far-off colour groups, an accent,
+//      their own seed sooner) and the palette with the lower mean ΔE to the cells is kept;
+//   5. a colour's share is its cells' weight; centres that end up empty, or equal to another
 //      once taken back to sRGB, are dropped, so the list never holds duplicates.
-// (image-q's Wu quantiser was measured against this in `make bench-vazaz`: slower by far and no
-// closer in ΔE.)
+// (image-q's Wu quantiser was measured against this in `make bench-vazaz`: slower by far, and
+// further off in mean CIEDE2000.)
 import { rgbToLab, labToRgb } from './colour-space.js';
 import { hexText as hexOf } from './geometry.js';
 
@@ -23,7 +29,8 @@ export const SWATCHES_MAX = 16;
 export const SAMPLE_LIMIT = 120000;
 
 const MAX_ITERATIONS = 24;
-
+const MEDIAN_STEPS = 3;
+const SEED_POWERS = [2, 3];
 
 /**
  * Distinct opaque colours of the image with their pixel counts, or null once there are more
@@ -132,10 +139,20 @@ export function labHistogram(data, pixels) {
 }
 
 /**
- * Weighted k-means over Lab cells with deterministic k-means++ seeding.
+ * Weighted k-means over Lab cells with deterministic k-means++ seeding, the best of one run per
+ * seeding power.
  * @returns {{centres: Array<[number, number, number]>, tally: Float64Array}}
  */
 export function kmeans(cells, weights, k) {
+  let best = null;
+  for (const power of SEED_POWERS) {
+    const run = clustered(cells, weights, k, power);
+    if (!best || run.spread < best.spread) best = run;
+  }
+  return { centres: best.centres, tally: best.tally };
+}
+
+function clustered(cells, weights, k, seedPower) {
   const n = weights.length;
   const nearest = new Float64Array(n).fill(Infinity);
   const centres = [];
@@ -150,7 +167,7 @@ export function kmeans(cells, weights, k) {
       const dl = cells[c * 3] - centre[0], da = cells[c * 3 + 1] - centre[1], db = cells[c * 3 + 2] - centre[2];
       const d = dl * dl + da * da + db * db;
       if (d < nearest[c]) nearest[c] = d;
-      const score = nearest[c] * weights[c];
+      const score = (seedPower === 2 ? nearest[c] : nearest[c] ** (seedPower / 2)) * weights[c];
       if (score > bestScore) { bestScore = score; pick = c; }
     }
     if (pick < 0) break; // every cell sits on a centre already
@@ -186,5 +203,39 @@ export function kmeans(cells, weights, k) {
     }
     if (!moved) break;
   }
-  return { centres, tally };
+
+  // Weiszfeld steps: each cell weighs in by weight ÷ distance (floored, so a cell on its centre
+  // does not take it over); the last step's owners give the shares and the spread.
+  let spread = 0;
+  const pull = new Float64Array(m);
+  for (let step = 0; step <= MEDIAN_STEPS; step++) {
+    pull.fill(0);
+    tally.fill(0);
+    sums.fill(0);
+    spread = 0;
+    for (let c = 0; c < n; c++) {
+      const L = cells[c * 3], a = cells[c * 3 + 1], b = cells[c * 3 + 2];
+      let best = 0;
+      let bestD = Infinity;
+      for (let j = 0; j < m; j++) {
+        const q = centres[j];
+        const dl = L - q[0], da = a - q[1], db = b - q[2];
+        const d = dl * dl + da * da + db * db;
+        if (d < bestD) { bestD = d; best = j; }
+      }
+      const distance = Math.sqrt(bestD);
+      spread += weights[c] * distance;
+      tally[best] += weights[c];
+      const w = weights[c] / Math.max(distance, 0.5);
+      pull[best] += w;
+      sums[best * 3] += L * w;
+      sums[best * 3 + 1] += a * w;
+      sums[best * 3 + 2] += b * w;
+    }
+    if (step === MEDIAN_STEPS) break; // the centres the shares and spread were taken for
+    for (let j = 0; j < m; j++) {
+      if (pull[j]) centres[j] = [sums[j * 3] / pull[j], sums[j * 3 + 1] / pull[j], sums[j * 3 + 2] / pull[j]];
+    }
+  }
+  return { centres, tally, spread };
 }
