@@ -33,6 +33,11 @@ async function buildDemoModel() {
   await runGenerator('tools/helm11/build-helm11.mjs', 'buildHelm11', path.join(MEDIA_DIR, 'helm11.fbx'));
 }
 
+// The face that draws ⧉ where the platform's monospace fonts have no such glyph.
+async function buildSymbolFont() {
+  await runGenerator('tools/symbol-font/build-symbol-font.mjs', 'buildSymbolFont', path.join(MEDIA_DIR, 'quill-symbols.otf'));
+}
+
 async function loadLibraries() {
   const libs = [];
   for (const lib of PAGE_LIBS) {
@@ -78,7 +83,7 @@ async function bundleMain() {
     format: 'iife',
     target: 'es2020',
     outdir: rel('build/page-bundle'),
-    loader: { '.gif': 'dataurl', '.png': 'dataurl', '.mp3': 'dataurl', '.wav': 'dataurl', '.html': 'text', '.txt': 'text' },
+    loader: { '.otf': 'dataurl', '.gif': 'dataurl', '.png': 'dataurl', '.mp3': 'dataurl', '.wav': 'dataurl', '.html': 'text', '.txt': 'text' },
     logLevel: 'warning',
     legalComments: 'none',
     plugins: [workerSourcePlugin, inkPlugin()],
@@ -110,6 +115,7 @@ function sizeReport(sections) {
 async function main() {
   const strictMedia = await buildMediaIfAvailable();
   await buildDemoModel();
+  await buildSymbolFont();
   const libs = await loadLibraries();
   const { js, css } = await bundleMain();
 

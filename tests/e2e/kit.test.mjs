@@ -144,3 +144,15 @@ test('a disabled button shows at 30% with the default cursor and still inverts o
   await page.mouse.move(r.x + r.w / 2, r.y + r.h / 2);
   assert.equal(await off.evaluate((el) => getComputedStyle(el).backgroundColor), 'rgb(238, 241, 255)');
 });
+
+test('the copy glyph ⧉ has a face of the page\'s own in the font stack, used for nothing else', async () => {
+  const r = await page.evaluate(async () => {
+    const stack = getComputedStyle(document.getElementById('go')).fontFamily;
+    const faces = await document.fonts.load('9px "Quill Symbols"', '⧉');
+    const others = await document.fonts.load('9px "Quill Symbols"', 'COPY');
+    return { stack, faces: faces.map((f) => f.family.replace(/"/g, '')), others: others.length };
+  });
+  assert.match(r.stack, /Quill Symbols/);
+  assert.deepEqual(r.faces, ['Quill Symbols']);
+  assert.equal(r.others, 0, 'the face is limited to its one character');
+});
