@@ -38,6 +38,11 @@ async function buildSymbolFont() {
   await runGenerator('tools/symbol-font/build-symbol-font.mjs', 'buildSymbolFont', path.join(MEDIA_DIR, 'quill-symbols.otf'));
 }
 
+// The glass's edge shadows as bitmap strips.
+async function buildEdgeShadows() {
+  await runGenerator('tools/glass/build-edge-shadows.mjs', 'buildEdgeShadows', MEDIA_DIR);
+}
+
 async function loadLibraries() {
   const libs = [];
   for (const lib of PAGE_LIBS) {
@@ -116,6 +121,7 @@ async function main() {
   const strictMedia = await buildMediaIfAvailable();
   await buildDemoModel();
   await buildSymbolFont();
+  await buildEdgeShadows();
   const libs = await loadLibraries();
   const { js, css } = await bundleMain();
 
