@@ -67,7 +67,23 @@ export function symbolFont() {
     descender: -240,
     glyphs: [notdef, squares],
   });
-  return font.toArrayBuffer();
+  return atFixedTime(() => font.toArrayBuffer());
+}
+
+// The font's head table carries creation and modification times, which the library takes from
+// the clock; a fixed time keeps the file, and so the page, the same from build to build.
+const FIXED_TIME = Date.UTC(2026, 0, 1);
+function atFixedTime(work) {
+  const RealDate = globalThis.Date;
+  globalThis.Date = class extends RealDate {
+    constructor(...args) { super(...(args.length ? args : [FIXED_TIME])); }
+    static now() { return FIXED_TIME; }
+  };
+  try {
+    return work();
+  } finally {
+    globalThis.Date = RealDate;
+  }
 }
 
 export async function buildSymbolFont(outPath = DEFAULT_OUT) {
