@@ -9,7 +9,7 @@ import { GLASS_KEY, startingGlassLevel, withSettledLevel } from './glass-start.j
 export const GLASS_LEVELS = Object.freeze([
   { name: 'FULL', note: 'live bloom, wide bloom, screen filter' },
   { name: 'REDUCED', note: 'wide bloom and screen blur off' },
-  { name: 'LOW', note: 'live bloom replaced by a static glow; no tint, no flicker' },
+  { name: 'LOW', note: 'live bloom replaced by a static glow; no tint, no flicker, opaque load screen' },
   { name: 'MINIMAL', note: 'screen filter and glow off; edge, scanlines and vignette only' },
 ]);
 

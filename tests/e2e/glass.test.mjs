@@ -30,6 +30,20 @@ const look = (page) => page.evaluate(() => {
       crt.classList.remove('degauss');
       return name;
     })(),
+    // Whether the module page shows through the load layer while it is up, and again after.
+    under: (() => {
+      const layer = document.getElementById('loadLayer');
+      const gate = document.getElementById('gateLayer');
+      const modpage = document.querySelector('.modpage[data-mod="red3o"]');
+      const gateUp = !gate.classList.contains('hidden');
+      gate.classList.add('hidden'); // the gate hides the whole console
+      layer.classList.remove('hidden');
+      const during = getComputedStyle(modpage).visibility;
+      layer.classList.add('hidden');
+      const after = getComputedStyle(modpage).visibility;
+      gate.classList.toggle('hidden', !gateUp);
+      return `${during}/${after}`;
+    })(),
   };
 });
 
@@ -40,12 +54,12 @@ test('each level drops the costliest effect still on and keeps the static glass'
     await page.evaluate((l) => window.QUILL.glass.set(l, { hold: true }), level);
     seen.push(await look(page));
   }
-  const row = (level, bloom2, blur, bloom, glow, filter, tint, degauss, line) => ({ level, bloom2, blur, bloom, glow, filter, tint, degauss, line, statics: true });
+  const row = (level, bloom2, blur, bloom, glow, filter, tint, degauss, under, line) => ({ level, bloom2, blur, bloom, glow, filter, tint, degauss, under, line, statics: true });
   assert.deepEqual(seen, [
-    row(0, true, true, true, false, true, true, 'degauss', 'glass: FULL'),
-    row(1, false, false, true, false, true, true, 'degauss', 'glass: REDUCED'),
-    row(2, false, false, false, true, true, false, 'degauss-shiver', 'glass: LOW'),
-    row(3, false, false, false, false, false, false, 'degauss-shiver', 'glass: MINIMAL'),
+    row(0, true, true, true, false, true, true, 'degauss', 'visible/visible', 'glass: FULL'),
+    row(1, false, false, true, false, true, true, 'degauss', 'visible/visible', 'glass: REDUCED'),
+    row(2, false, false, false, true, true, false, 'degauss-shiver', 'hidden/visible', 'glass: LOW'),
+    row(3, false, false, false, false, false, false, 'degauss-shiver', 'hidden/visible', 'glass: MINIMAL'),
   ]);
   assert.deepEqual(page.errors, []);
   await page.context().close();
