@@ -11,6 +11,10 @@
 //   rest are fast at almost any level, so a level that only bursts of work (a slider dragged,
 //   a module switch) prove too much would otherwise come back after every quiet spell and
 //   stutter through the first two seconds of the next burst.
+// - A restore never goes above `ceiling`: where the web view draws in software the page starts
+//   at LOW, and the live levels above it cost hundreds of ms a frame under any work; the idle
+//   gate's fast frames would otherwise bring them back for the boot or the console to stutter
+//   through.
 // - After any change the governor waits for a whole window of frames drawn at the new level.
 
 export const WINDOW_MS = 2000;
@@ -30,11 +34,12 @@ const median = (xs) => {
 };
 
 /**
- * @param {{ levels: number, level?: number }} opts `levels` is the number of levels (0..levels-1)
+ * @param {{ levels: number, level?: number, ceiling?: number }} opts `levels` is the number of
+ *   levels (0..levels-1); `ceiling` the richest level a restore may reach (0 by default)
  * @returns {{ frame(t: number): number|null, readonly level: number, reset(t: number): void }}
  *   frame(t) takes a frame's timestamp in ms and returns the new level when it changes, else null.
  */
-export function createGlassGovernor({ levels, level = 0 }) {
+export function createGlassGovernor({ levels, level = 0, ceiling = 0 }) {
   let frames = [];           // [t, length] of the frames since the last change
   let last = null;           // timestamp of the previous frame
   let since = null;          // when the current level began to be measured
@@ -62,7 +67,7 @@ export function createGlassGovernor({ levels, level = 0 }) {
       last = t;
       const inWindow = (ms) => frames.filter(([at]) => at > t - ms).map(([, len]) => len);
       if (t - since >= WINDOW_MS && level < levels - 1 && median(inWindow(WINDOW_MS)) > SLOW_MS) return change(level + 1, t);
-      if (t - since >= fastFor && level > 0 && dropsFrom[level - 1] < MAX_DROPS_FROM && median(inWindow(fastFor)) < FAST_MS) return change(level - 1, t);
+      if (t - since >= fastFor && level > ceiling && dropsFrom[level - 1] < MAX_DROPS_FROM && median(inWindow(fastFor)) < FAST_MS) return change(level - 1, t);
       // Keep only what the longest question can ask about.
       if (frames.length > 4096) frames = frames.filter(([at]) => at > t - Math.max(WINDOW_MS, fastFor));
       return null;

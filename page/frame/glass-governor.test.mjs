@@ -67,6 +67,14 @@ test('fast frames bring the glass back one level at a time', () => {
   assert.ok(changes[0][0] >= FIRST_FAST_FOR_MS);
 });
 
+test('a restore stops at the ceiling, however long the frames stay fast; drops still go below it', () => {
+  const g = createGlassGovernor({ levels: 4, level: 3, ceiling: 2 });
+  const { changes, t } = run(g, [[16.7, 10 * FIRST_FAST_FOR_MS]]);
+  assert.deepEqual(changes.map(([, l]) => l), [2]);
+  const slow = run(g, [[60, 2 * WINDOW_MS + 500]], t);
+  assert.deepEqual(slow.changes.map(([, l]) => l), [3]);
+});
+
 test('a machine on the edge settles: a restore that proves too much is the last one to that level', () => {
   // Slow (50 ms) at level 0, fast (16 ms) at level 1: a governor that flips would restore every
   // FIRST_FAST_FOR_MS; this one tries once more and then stays down.

@@ -3,7 +3,7 @@
 // layers (frame edge, scanlines, vignette) are on at every level; the tint is left out at the
 // static levels (frame.css says why).
 import { createGlassGovernor, REGRET_MS } from './glass-governor.js';
-import { GLASS_KEY, startingGlassLevel, withSettledLevel } from './glass-start.js';
+import { GLASS_KEY, DEFAULT_START, startingGlassLevel, withSettledLevel } from './glass-start.js';
 
 /** From the full glass down, each level dropping the costliest effect still on. */
 export const GLASS_LEVELS = Object.freeze([
@@ -86,7 +86,10 @@ export function startGlassGovernor({ mode = 'browser', storage = null } = {}) {
   started = true;
   if (!setByHand) {
     const start = startingGlassLevel(readStored(storage), mode, GLASS_LEVELS.length);
-    governor = createGlassGovernor({ levels: GLASS_LEVELS.length, level: start });
+    // Never richer than this way of drawing starts at (LOW in software), however fast the idle
+    // frames: a run that started lower, from a stored level, may climb back to it.
+    const ceiling = Math.min(start, DEFAULT_START[mode] ?? 0);
+    governor = createGlassGovernor({ levels: GLASS_LEVELS.length, level: start, ceiling });
     if (start !== current) apply(start);
   }
   const from = performance.now() + SETTLE_MS;
