@@ -46,6 +46,10 @@ function setActiveSwitch(key) {
 }
 
 function showPageAlone(key) {
+  // Scrolled back first, while the layout is still clean: a scroll position set after the
+  // pages change would have the new page laid out there and then, inside the sequence's last
+  // step, instead of with the frame that shows it.
+  document.getElementById('tbody').scrollTop = 0;
   for (const page of pages()) {
     // Clearing the inline hiding (rather than writing a display) lets each page keep the
     // display its own styles give it, such as the mail page's full-height column.
@@ -53,7 +57,6 @@ function showPageAlone(key) {
     else page.style.display = 'none';
   }
   shownKey = key;
-  document.getElementById('tbody').scrollTop = 0;
 }
 
 /** Replays the staggered reveal of a page's boxes; resolves when the last box has come up. */
