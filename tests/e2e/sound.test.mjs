@@ -77,6 +77,9 @@ test('keys never pile up: a burst of key sounds schedules one voice per 30 ms at
   const page = await open();
   await page.mouse.click(5, 5);
   await page.waitForFunction(() => QUILL.sound.status().context === 'running');
+  // One key first: the first voice also sets the sound up, which on a loaded machine can itself
+  // take longer than the 30 ms the burst is about.
+  await page.evaluate(async () => { QUILL.sound.play('key'); await new Promise((r) => setTimeout(r, 100)); });
   const burst = await page.evaluate(() => {
     const played = [];
     for (let i = 0; i < 50; i++) played.push(QUILL.sound.play('key'));
