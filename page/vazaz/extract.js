@@ -152,6 +152,21 @@ export function kmeans(cells, weights, k) {
   return { centres: best.centres, tally: best.tally };
 }
 
+// The index of the centre nearest to (L, a, b); its squared distance is left in nearestSquared[0].
+const nearestSquared = new Float64Array(1);
+function nearestCentre(L, a, b, centres) {
+  let best = 0;
+  let bestD = Infinity;
+  for (let j = 0; j < centres.length; j++) {
+    const q = centres[j];
+    const dl = L - q[0], da = a - q[1], db = b - q[2];
+    const d = dl * dl + da * da + db * db;
+    if (d < bestD) { bestD = d; best = j; }
+  }
+  nearestSquared[0] = bestD;
+  return best;
+}
+
 function clustered(cells, weights, k, seedPower) {
   const n = weights.length;
   const nearest = new Float64Array(n).fill(Infinity);
@@ -183,14 +198,7 @@ function clustered(cells, weights, k, seedPower) {
     sums.fill(0);
     for (let c = 0; c < n; c++) {
       const L = cells[c * 3], a = cells[c * 3 + 1], b = cells[c * 3 + 2];
-      let best = 0;
-      let bestD = Infinity;
-      for (let j = 0; j < m; j++) {
-        const q = centres[j];
-        const dl = L - q[0], da = a - q[1], db = b - q[2];
-        const d = dl * dl + da * da + db * db;
-        if (d < bestD) { bestD = d; best = j; }
-      }
+      const best = nearestCentre(L, a, b, centres);
       if (owner[c] !== best) { owner[c] = best; moved++; }
       const w = weights[c];
       tally[best] += w;
@@ -215,15 +223,8 @@ function clustered(cells, weights, k, seedPower) {
     spread = 0;
     for (let c = 0; c < n; c++) {
       const L = cells[c * 3], a = cells[c * 3 + 1], b = cells[c * 3 + 2];
-      let best = 0;
-      let bestD = Infinity;
-      for (let j = 0; j < m; j++) {
-        const q = centres[j];
-        const dl = L - q[0], da = a - q[1], db = b - q[2];
-        const d = dl * dl + da * da + db * db;
-        if (d < bestD) { bestD = d; best = j; }
-      }
-      const distance = Math.sqrt(bestD);
+      const best = nearestCentre(L, a, b, centres);
+      const distance = Math.sqrt(nearestSquared[0]);
       spread += weights[c] * distance;
       tally[best] += weights[c];
       const w = weights[c] / Math.max(distance, 0.5);
