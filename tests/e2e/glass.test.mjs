@@ -14,7 +14,8 @@ const look = (page) => page.evaluate(() => {
     level: window.QUILL.glass.level().level,
     bloom2: shown('.bloom2'),
     bloom: shown('.bloom'),
-    glow: getComputedStyle(document.querySelector('.sysdeck-inner')).textShadow !== 'none',
+    // The static glow: on the deck's text, never on a tool's options grid (see frame.css).
+    glow: ['.sysdeck-inner', '.mrow.grid3 label'].map((sel) => (getComputedStyle(document.querySelector(sel)).textShadow !== 'none' ? 'on' : '-')).join('/'),
     // The deck's (the CRT eases its filter changes over 0.4 s).
     filter: getComputedStyle(document.getElementById('divura')).filter !== 'none',
     blur: getComputedStyle(document.getElementById('divura')).filter.includes('blur'),
@@ -56,10 +57,10 @@ test('each level drops the costliest effect still on and keeps the static glass'
   }
   const row = (level, bloom2, blur, bloom, glow, filter, tint, degauss, under, line) => ({ level, bloom2, blur, bloom, glow, filter, tint, degauss, under, line, statics: true });
   assert.deepEqual(seen, [
-    row(0, true, true, true, false, true, true, 'degauss', 'visible/visible', 'glass: FULL'),
-    row(1, false, false, true, false, true, true, 'degauss', 'visible/visible', 'glass: REDUCED'),
-    row(2, false, false, false, true, true, false, 'degauss-shiver', 'hidden/visible', 'glass: LOW'),
-    row(3, false, false, false, false, false, false, 'degauss-shiver', 'hidden/visible', 'glass: MINIMAL'),
+    row(0, true, true, true, '-/-', true, true, 'degauss', 'visible/visible', 'glass: FULL'),
+    row(1, false, false, true, '-/-', true, true, 'degauss', 'visible/visible', 'glass: REDUCED'),
+    row(2, false, false, false, 'on/-', true, false, 'degauss-shiver', 'hidden/visible', 'glass: LOW'),
+    row(3, false, false, false, '-/-', false, false, 'degauss-shiver', 'hidden/visible', 'glass: MINIMAL'),
   ]);
   assert.deepEqual(page.errors, []);
   await page.context().close();
