@@ -16,6 +16,11 @@
 //   gate's fast frames would otherwise bring them back for the boot or the console to stutter
 //   through.
 // - After any change the governor waits for a whole window of frames drawn at the new level.
+// - A change decided while the user is at work (the last input less than INPUT_QUIET_MS ago)
+//   waits until the input pauses: every change redraws both units whole, and where the engine
+//   draws in software that is a hitch of a tenth of a second or more in the middle of a slider
+//   drag or a typed line, where it is felt most. Frames are not judged while it waits (they
+//   belong to the level that is still on).
 
 export const WINDOW_MS = 2000;
 export const SLOW_MS = 40;
@@ -27,6 +32,7 @@ export const FIRST_FAST_FOR_MS = 15000;
 export const MAX_FAST_FOR_MS = 64000;
 export const REGRET_MS = 6000;
 export const MAX_DROPS_FROM = 2;
+export const INPUT_QUIET_MS = 500;
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -36,8 +42,9 @@ const median = (xs) => {
 /**
  * @param {{ levels: number, level?: number, ceiling?: number }} opts `levels` is the number of
  *   levels (0..levels-1); `ceiling` the richest level a restore may reach (0 by default)
- * @returns {{ frame(t: number): number|null, readonly level: number, reset(t: number): void }}
- *   frame(t) takes a frame's timestamp in ms and returns the new level when it changes, else null.
+ * @returns {{ frame(t: number, lastInput?: number): number|null, readonly level: number,
+ *   reset(t: number): void }} frame(t, lastInput) takes a frame's timestamp in ms and the time of
+ *   the user's last input (none by default), and returns the new level when it changes, else null.
  */
 export function createGlassGovernor({ levels, level = 0, ceiling = 0 }) {
   let frames = [];           // [t, length] of the frames since the last change
@@ -46,6 +53,7 @@ export function createGlassGovernor({ levels, level = 0, ceiling = 0 }) {
   let fastFor = FIRST_FAST_FOR_MS;
   let restoredAt = -Infinity;
   const dropsFrom = new Array(levels).fill(0);
+  let pending = null;        // a level decided on while the user was at work
 
   function change(to, t) {
     if (to > level) dropsFrom[level] += 1;
@@ -61,13 +69,27 @@ export function createGlassGovernor({ levels, level = 0, ceiling = 0 }) {
     get level() { return level; },
     /** Forgets the frames so far (a hidden page, a pause): measuring starts again at t. */
     reset(t) { frames = []; last = null; since = t; },
-    frame(t) {
+    frame(t, lastInput = -Infinity) {
+      const quiet = t - lastInput >= INPUT_QUIET_MS;
+      if (pending !== null) {
+        if (!quiet) return null;
+        const to = pending;
+        pending = null;
+        last = t;
+        return change(to, t);
+      }
       if (since === null) since = t;
       if (last !== null) frames.push([t, t - last]);
       last = t;
       const inWindow = (ms) => frames.filter(([at]) => at > t - ms).map(([, len]) => len);
-      if (t - since >= WINDOW_MS && level < levels - 1 && median(inWindow(WINDOW_MS)) > SLOW_MS) return change(level + 1, t);
-      if (t - since >= fastFor && level > ceiling && dropsFrom[level - 1] < MAX_DROPS_FROM && median(inWindow(fastFor)) < FAST_MS) return change(level - 1, t);
+      let to = null;
+      if (t - since >= WINDOW_MS && level < levels - 1 && median(inWindow(WINDOW_MS)) > SLOW_MS) to = level + 1;
+      else if (t - since >= fastFor && level > ceiling && dropsFrom[level - 1] < MAX_DROPS_FROM && median(inWindow(fastFor)) < FAST_MS) to = level - 1;
+      if (to !== null) {
+        if (quiet) return change(to, t);
+        pending = to;
+        return null;
+      }
       // Keep only what the longest question can ask about.
       if (frames.length > 4096) frames = frames.filter(([at]) => at > t - Math.max(WINDOW_MS, fastFor));
       return null;

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createGlassGovernor, WINDOW_MS, FIRST_FAST_FOR_MS, MAX_DROPS_FROM } from './glass-governor.js';
+import { createGlassGovernor, WINDOW_MS, FIRST_FAST_FOR_MS, MAX_DROPS_FROM, INPUT_QUIET_MS } from './glass-governor.js';
 
 /** Feeds frames of the given lengths (ms) for the given spans; returns [time, level] of each change. */
 function run(governor, spans, t0 = 0) {
@@ -110,4 +110,27 @@ test('a level that bursts of work have proved too much twice is not restored aga
   // Down, back up in a quiet spell, down with the next burst: then it stays down.
   assert.deepEqual(changes.map(([, l]) => l), [1, 0, 1]);
   assert.equal(MAX_DROPS_FROM, 2);
+});
+
+test('a change decided while the user is at work waits for a pause in the input, judging nothing meanwhile', () => {
+  // Slow frames from the start; input every 100 ms until `inputUntil`, then none.
+  const cases = [
+    ['no input', -1, WINDOW_MS],
+    ['input through the first window', 3000, 3000 + INPUT_QUIET_MS],
+    ['input for longer than two windows', 7000, 7000 + INPUT_QUIET_MS],
+  ];
+  for (const [name, inputUntil, dropAt] of cases) {
+    const g = createGlassGovernor({ levels: 4 });
+    const changes = [];
+    for (let t = 0; t <= 12000; t += 50) {
+      const lastInput = t <= inputUntil ? Math.floor(t / 100) * 100 : (inputUntil < 0 ? -Infinity : inputUntil);
+      const to = g.frame(t, lastInput);
+      if (to !== null) changes.push([t, to]);
+    }
+    // One level at a time however long the wait was, at the first frame of the pause; the next
+    // drop is judged on a whole window of frames after it.
+    assert.deepEqual(changes[0], [Math.ceil(dropAt / 50) * 50, 1], name);
+    assert.equal(changes[1][1], 2, name);
+    assert.ok(changes[1][0] - changes[0][0] >= WINDOW_MS, name);
+  }
 });

@@ -9,7 +9,7 @@ import { GLASS_KEY, DEFAULT_START, startingGlassLevel, withSettledLevel } from '
 export const GLASS_LEVELS = Object.freeze([
   { name: 'FULL', note: 'live bloom, wide bloom, screen filter' },
   { name: 'REDUCED', note: 'wide bloom and screen blur off' },
-  { name: 'LOW', note: 'live bloom replaced by a static glow; no tint, no flicker, opaque load screen' },
+  { name: 'LOW', note: 'live bloom replaced by a static glow (none on option grids); no tint, no flicker, opaque load screen' },
   { name: 'MINIMAL', note: 'screen filter and glow off; edge, scanlines and vignette only' },
 ]);
 
@@ -94,9 +94,15 @@ export function startGlassGovernor({ mode = 'browser', storage = null } = {}) {
   }
   const from = performance.now() + SETTLE_MS;
   let keepTimer = 0;
+  // The user at work: a change of level waits for a pause (see glass-governor.js).
+  let lastInput = -Infinity;
+  const onInput = (e) => { if (e.type !== 'pointermove' || e.buttons) lastInput = performance.now(); };
+  for (const type of ['keydown', 'pointerdown', 'pointermove', 'input', 'wheel']) {
+    document.addEventListener(type, onInput, { capture: true, passive: true });
+  }
   const onFrame = (t) => {
     if (t >= from && !held) {
-      const to = governor.frame(t);
+      const to = governor.frame(t, lastInput);
       if (to !== null) {
         const restored = to < current;
         apply(to);
