@@ -16,11 +16,11 @@
 //   gate's fast frames would otherwise bring them back for the boot or the console to stutter
 //   through.
 // - After any change the governor waits for a whole window of frames drawn at the new level.
-// - A change decided while the user is at work (the last input less than INPUT_QUIET_MS ago)
-//   waits until the input pauses: every change redraws both units whole, and where the engine
-//   draws in software that is a hitch of a tenth of a second or more in the middle of a slider
-//   drag or a typed line, where it is felt most. Frames are not judged while it waits (they
-//   belong to the level that is still on).
+// - A change decided while the user is at work (the last input, as the caller counts it, less
+//   than INPUT_QUIET_MS ago) waits until the input pauses: every change redraws both units
+//   whole, and where the engine draws in software that is a hitch of a tenth of a second or
+//   more in the middle of a slider drag, where it is felt most. Frames are not judged while it
+//   waits (they belong to the level that is still on).
 
 export const WINDOW_MS = 2000;
 export const SLOW_MS = 40;

@@ -94,10 +94,16 @@ export function startGlassGovernor({ mode = 'browser', storage = null } = {}) {
   }
   const from = performance.now() + SETTLE_MS;
   let keepTimer = 0;
-  // The user at work: a change of level waits for a pause (see glass-governor.js).
+  // A change of level waits for a pause in a drag, a slider's moves or a scroll (see
+  // glass-governor.js). Typing does not hold it back: a typed command often starts a sequence
+  // (a module switch), which the postponed redraw would then land in.
   let lastInput = -Infinity;
-  const onInput = (e) => { if (e.type !== 'pointermove' || e.buttons) lastInput = performance.now(); };
-  for (const type of ['keydown', 'pointerdown', 'pointermove', 'input', 'wheel']) {
+  const onInput = (e) => {
+    if (e.type === 'pointermove' && !e.buttons) return;
+    if (e.type === 'input' && !(e.target && e.target.type === 'range')) return;
+    lastInput = performance.now();
+  };
+  for (const type of ['pointerdown', 'pointermove', 'input', 'wheel']) {
     document.addEventListener(type, onInput, { capture: true, passive: true });
   }
   const onFrame = (t) => {
