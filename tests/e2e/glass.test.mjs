@@ -66,16 +66,34 @@ test('each level drops the costliest effect still on and keeps the static glass'
   await page.context().close();
 });
 
-test('on a CPU throttled six times the glass steps down by itself', { timeout: 300000 }, async () => {
+test('on a CPU throttled six times the glass steps down by itself, never while a slider moves', { timeout: 300000 }, async () => {
   const page = await openPage(browser);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
-  // Something on screen that changes every frame, as the live view does on the console.
+  // Something on screen that changes every frame, as the live view does on the console; and for
+  // the first 6 s a slider moved every 50 ms, which holds any change back until it pauses.
   await page.evaluate(() => {
     document.getElementById('gateLayer').classList.add('hidden');
+    window.changes = [];
+    new MutationObserver(() => window.changes.push(performance.now()))
+      .observe(document.documentElement, { attributes: true, attributeFilter: ['data-glass'] });
+    window.slides = [];
+    const slider = document.querySelector('input[type=range]');
+    const end = performance.now() + 6000;
+    const move = setInterval(() => {
+      if (performance.now() > end) { clearInterval(move); return; }
+      slider.dispatchEvent(new Event('input', { bubbles: true }));
+      window.slides.push(performance.now());
+    }, 50);
     window.QUILL.glass.set(0);
   });
   await page.waitForFunction(() => window.QUILL.glass.level().level > 0, null, { timeout: 120000, polling: 500 });
+  const { changes, slides } = await page.evaluate(() => ({ changes: window.changes.slice(1), slides: window.slides }));
+  assert.ok(slides.length > 20, `${slides.length} slider moves`);
+  for (const at of changes) {
+    const lastSlide = Math.max(...slides.filter((t) => t < at));
+    assert.ok(at - lastSlide >= 500, `a change ${Math.round(at - lastSlide)} ms after a slider move`);
+  }
   assert.ok((await look(page)).statics);
   // The step is kept for the next run.
   const { level, stored } = await page.evaluate(() => ({
