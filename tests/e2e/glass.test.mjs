@@ -74,6 +74,7 @@ test('on a CPU throttled six times the glass steps down by itself, never while a
   // the first 6 s a slider moved every 50 ms, which holds any change back until it pauses.
   await page.evaluate(() => {
     document.getElementById('gateLayer').classList.add('hidden');
+    window.QUILL.glass.set(0);
     window.changes = [];
     new MutationObserver(() => window.changes.push(performance.now()))
       .observe(document.documentElement, { attributes: true, attributeFilter: ['data-glass'] });
@@ -85,10 +86,10 @@ test('on a CPU throttled six times the glass steps down by itself, never while a
       slider.dispatchEvent(new Event('input', { bubbles: true }));
       window.slides.push(performance.now());
     }, 50);
-    window.QUILL.glass.set(0);
   });
   await page.waitForFunction(() => window.QUILL.glass.level().level > 0, null, { timeout: 120000, polling: 500 });
-  const { changes, slides } = await page.evaluate(() => ({ changes: window.changes.slice(1), slides: window.slides }));
+  const { changes, slides } = await page.evaluate(() => ({ changes: window.changes, slides: window.slides }));
+  assert.ok(changes.length > 0);
   assert.ok(slides.length > 20, `${slides.length} slider moves`);
   for (const at of changes) {
     const lastSlide = Math.max(...slides.filter((t) => t < at));
