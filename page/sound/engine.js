@@ -11,7 +11,7 @@
 // once: nothing on the page ever waits on a sound. A channel at level 0 has gain 0 and play()
 // schedules nothing on it.
 import { CHANNELS, DEFAULT_LEVELS, clampLevel, levelToGain } from './levels.js';
-import { VOICES, startVoice, makeNoise } from './voices.js';
+import { VOICES, OSCILLATOR_TYPES, startVoice, makeNoise } from './voices.js';
 import { startAmbienceBed, makeBedNoise } from './ambience.js';
 import { afterpasteBytes } from './afterpaste.js';
 
@@ -91,6 +91,22 @@ export function createSound({
       return;
     }
     decodeAfterpaste();
+  }
+
+  // An oscillator's first use of a shape builds that shape's band-limited wave tables, which
+  // the context then keeps: ~10 ms per shape on the page thread in WebKitGTK, paid by the first
+  // key sound after the context starts (the second key of the start command) unless it is done
+  // here, while the gate stands idle. One shape per task, so no task holds the page for long.
+  let warmed = false;
+  function warmOscillators() {
+    if (warmed || !ctx) return;
+    warmed = true;
+    OSCILLATOR_TYPES.forEach((type, i) => setTimeout(() => {
+      try {
+        const osc = ctx.createOscillator();
+        osc.type = type;
+      } catch { /* the context is gone: nothing to warm */ }
+    }, i * 50));
   }
 
   function decodeAfterpaste() {
@@ -260,11 +276,12 @@ export function createSound({
     },
 
     /**
-     * Makes the context and its channels ahead of the first gesture, which then only resumes it.
-     * Plays nothing; safe to call more than once.
+     * Makes the context, its channels and its oscillator shapes ahead of the first gesture,
+     * which then only resumes it. Plays nothing; safe to call more than once.
      */
     prepare() {
       createContext();
+      warmOscillators();
     },
 
     /** What the engine is doing, for diagnostics and tests. */

@@ -128,6 +128,9 @@ function afterpaste(ctx, kit, out, at) {
 
 export const VOICES = { click, key, choice, alert, newchapter, afterpaste };
 
+/** Every oscillator shape the voices use (their wave tables are built ahead of the first sound). */
+export const OSCILLATOR_TYPES = Object.freeze(['sine', 'square', 'sawtooth']);
+
 /** Schedules voice `name`; returns the source that ends last, or null when nothing started. */
 export function startVoice(name, ctx, kit, out, at) {
   const parts = VOICES[name](ctx, kit, out, at);

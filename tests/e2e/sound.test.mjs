@@ -43,6 +43,45 @@ test('nothing sounds before the first gesture; the first key of the start comman
   assert.deepEqual(page.errors, []);
 });
 
+test('every oscillator shape a sound uses is built while the gate stands idle, before the first key', async () => {
+  // The shapes' wave tables are built on the page thread the first time an oscillator takes
+  // the shape; built on a key, they hold back that key's echo.
+  const page = await open(() => {
+    window.__shapes = { before: new Set(), after: new Set() };
+    let gestured = false;
+    addEventListener('keydown', () => { gestured = true; }, { capture: true });
+    const desc = Object.getOwnPropertyDescriptor(OscillatorNode.prototype, 'type');
+    const note = (type) => window.__shapes[gestured ? 'after' : 'before'].add(type);
+    Object.defineProperty(OscillatorNode.prototype, 'type', {
+      ...desc,
+      set(v) { note(v); desc.set.call(this, v); },
+    });
+    const create = BaseAudioContext.prototype.createOscillator;
+    BaseAudioContext.prototype.createOscillator = function createOscillator() {
+      const osc = create.call(this);
+      note(osc.type);
+      return osc;
+    };
+  });
+  await page.waitForFunction(() => QUILL.sound.status().context !== 'waiting');
+  await page.waitForTimeout(500);
+  await page.evaluate(() => { QUILL.boot.timeScale = 0.02; });
+  await page.keyboard.type('run quill');
+  await page.keyboard.press('Enter');
+  assert.equal(await bootFinished(page), 'done');
+  await page.waitForFunction(() => QUILL.sound.status().context === 'running');
+  const shapes = await page.evaluate(async () => {
+    for (const name of ['click', 'key', 'choice', 'alert', 'newchapter', 'afterpaste']) {
+      QUILL.sound.play(name);
+      await new Promise((r) => setTimeout(r, 40));
+    }
+    return { before: [...window.__shapes.before], after: [...window.__shapes.after] };
+  });
+  assert.ok(shapes.after.length >= 2, `the sounds played used oscillators: ${shapes.after}`);
+  for (const type of shapes.after) assert.ok(shapes.before.includes(type), `"${type}" was first built by a sound, not ahead of it`);
+  assert.deepEqual(page.errors, []);
+});
+
 test('clicks on controls play through one listener; a spent choice and a range slider make none', async () => {
   const page = await open();
   await hideGate(page);
