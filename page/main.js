@@ -114,7 +114,7 @@ startFlicker([document.getElementById('divura'), document.getElementById('termin
   allowed: () => glassLevel().level < 2,
 });
 // Before the first frame, so the gate is first painted with the glass this machine can draw.
-startGlassGovernor({ mode: drawingMode(window.__HOST__), storage: pageStorage() });
+startGlassGovernor({ mode: drawingMode(window.__HOST__), storage: pageStorage(), busy: sidebar.isSwitching });
 
 // The audio back end starts while the gate stands idle rather than on the player's first key.
 red3oReady.then(() => setTimeout(() => sound.prepare(), 0));

@@ -79,9 +79,10 @@ function keepSettled(storage, mode, level) {
  * glass-start.js) and watches frame lengths from there. Frames are only counted while the page
  * is visible, and not before SETTLE_MS after the call. Call it before the first frame, so the
  * first paint is already at the starting level. A level the governor steps down to is kept in
- * `storage` at once, one it restores only once it has held for REGRET_MS.
+ * `storage` at once, one it restores only once it has held for REGRET_MS. `busy()` is true while
+ * a short sequence runs that a change of level should wait for.
  */
-export function startGlassGovernor({ mode = 'browser', storage = null } = {}) {
+export function startGlassGovernor({ mode = 'browser', storage = null, busy = () => false } = {}) {
   if (started) return;
   started = true;
   if (!setByHand) {
@@ -107,6 +108,9 @@ export function startGlassGovernor({ mode = 'browser', storage = null } = {}) {
     document.addEventListener(type, onInput, { capture: true, passive: true });
   }
   const onFrame = (t) => {
+    // A short sequence on screen (a module switch) holds a change back as input does: its
+    // whole-unit redraw would land in the middle of the sequence.
+    if (busy()) lastInput = t;
     if (t >= from && !held) {
       const to = governor.frame(t, lastInput);
       if (to !== null) {

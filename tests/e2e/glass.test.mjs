@@ -66,12 +66,23 @@ test('each level drops the costliest effect still on and keeps the static glass'
   await page.context().close();
 });
 
-test('on a CPU throttled six times the glass steps down by itself, never while a slider moves', { timeout: 300000 }, async () => {
+test('on a CPU throttled six times the glass steps down by itself, never while a slider moves or a module switch runs', { timeout: 300000 }, async () => {
   const page = await openPage(browser);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
-  // Something on screen that changes every frame, as the live view does on the console; and for
-  // the first 6 s a slider moved every 50 ms, which holds any change back until it pauses.
+  // Something on screen that changes every frame, as the live view does on the console; for
+  // the first 6 s a slider moved every 50 ms, then module switches back to back for 6 s: both
+  // hold any change back until they stop.
+  await page.evaluate(() => {
+    window.switches = [];
+    const layer = document.getElementById('loadLayer');
+    new MutationObserver(() => {
+      const up = !layer.classList.contains('hidden');
+      const last = window.switches.at(-1);
+      if (up && !(last && last[1] === Infinity)) window.switches.push([performance.now(), Infinity]);
+      if (!up && last && last[1] === Infinity) last[1] = performance.now();
+    }).observe(layer, { attributes: true, attributeFilter: ['class'] });
+  });
   await page.evaluate(() => {
     document.getElementById('gateLayer').classList.add('hidden');
     window.QUILL.glass.set(0);
@@ -81,19 +92,27 @@ test('on a CPU throttled six times the glass steps down by itself, never while a
     window.slides = [];
     const slider = document.querySelector('input[type=range]');
     const end = performance.now() + 6000;
+    const switchAway = async () => {
+      const until = performance.now() + 6000;
+      for (let i = 0; performance.now() < until; i++) await window.QUILL.sidebar.showModule(i % 2 ? 'red3o' : 'impro');
+      window.switchesDone = true;
+    };
     const move = setInterval(() => {
-      if (performance.now() > end) { clearInterval(move); return; }
+      if (performance.now() > end) { clearInterval(move); switchAway(); return; }
       slider.dispatchEvent(new Event('input', { bubbles: true }));
       window.slides.push(performance.now());
     }, 50);
   });
-  await page.waitForFunction(() => window.QUILL.glass.level().level > 0, null, { timeout: 120000, polling: 500 });
-  const { changes, slides } = await page.evaluate(() => ({ changes: window.changes, slides: window.slides }));
+  await page.waitForFunction(() => window.switchesDone && window.QUILL.glass.level().level > 0, null, { timeout: 120000, polling: 500 });
+  const { changes, slides, switches } = await page.evaluate(() => ({ changes: window.changes, slides: window.slides, switches: window.switches }));
   assert.ok(changes.length > 0);
   assert.ok(slides.length > 20, `${slides.length} slider moves`);
+  assert.ok(switches.length >= 3, `${switches.length} module switches`);
   for (const at of changes) {
     const lastSlide = Math.max(...slides.filter((t) => t < at));
     assert.ok(at - lastSlide >= 500, `a change ${Math.round(at - lastSlide)} ms after a slider move`);
+    const during = switches.find(([from, to]) => at >= from && at <= to);
+    assert.ok(!during, `a change ${Math.round(at - during?.[0])} ms into a module switch`);
   }
   assert.ok((await look(page)).statics);
   // The step is kept for the next run.
