@@ -1,5 +1,5 @@
 // Frame-rate probe, added at document start ahead of the page's own scripts. The driver puts
-// `window.__QBENCH = { effects: bool, seconds: n, keys: n, css?: extra style text, gateOnly?: bool, noAudio?: bool, startGlass?: level }` in front of it. It walks the
+// `window.__QBENCH = { effects: bool, seconds: n, keys: n, css?: extra style text, gateOnly?: bool, noAudio?: bool, hostCompositing?: 'software' }` in front of it. It walks the
 // console through its moments on its own and writes one line per figure to the console as
 // `QBENCH {json}`; the keys it asks for with {what:'keys'} are typed by the driver as real
 // key presses, so their path through the engine's input queue is part of what is timed.
@@ -7,10 +7,9 @@
   const cfg = window.__QBENCH || {};
   // NOAUDIO=1: the page as on a machine without Web Audio, to tell the sound's share of a figure.
   if (cfg.noAudio) { delete window.AudioContext; delete window.webkitAudioContext; window.AudioContext = undefined; }
-  // startGlass: the level the page starts at, given as the level kept from an earlier run.
-  if (cfg.startGlass !== undefined) {
-    try { localStorage.setItem('quillmor.glass.v1', JSON.stringify({ browser: cfg.startGlass })); } catch { /* no storage: FULL */ }
-  }
+  // hostCompositing: how the host would tell the page it draws (its bridge carries nothing else
+  // the page reads before the first frame).
+  if (cfg.hostCompositing) window.__HOST__ = Object.freeze({ compositing: cfg.hostCompositing });
   const report = (o) => console.log('QBENCH ' + JSON.stringify(o));
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

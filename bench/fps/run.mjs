@@ -17,7 +17,6 @@ import { startDesktop, eachLine } from '../../tests/host-e2e/lib/desktop.mjs';
 import { launchBrowser } from '../../tests/e2e/lib/browser.mjs';
 import { nominalBootMs } from '../../page/boot/boot-script.js';
 import { loadScript } from '../../page/sidebar/load-script.js';
-import { DEFAULT_START } from '../../page/frame/glass-start.js';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 // PAGE=path/to/index.html measures another build of the page (an older one, for a before/after).
@@ -37,7 +36,9 @@ const GATE_ONLY = process.env.GATE_ONLY === '1';
 const NOMINAL = { boot: nominalBootMs(), switch: loadScript('impro').total };
 
 const median = (xs) => { const s = xs.filter(Number.isFinite).sort((a, b) => a - b); return s.length ? s[Math.floor(s.length / 2)] : NaN; };
-const pct = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s.length ? s[Math.min(s.length - 1, Math.floor(p * s.length))] : NaN; };
+// Nearest-rank percentile: the smallest value with at least p of the values at or below it (of
+// 20 keys, p95 is the 19th; p50 the 10th).
+const pct = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s.length ? s[Math.max(0, Math.ceil(p * s.length) - 1)] : NaN; };
 const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
 
 /** Runs one pass of the probe; `typeKeys(chars)` and `typeStart()` send real key presses. */
@@ -108,10 +109,11 @@ function keySender(desktop) {
 
 function webkitOpener(desktop, keys, { compositing, effects }) {
   return (onMessage) => new Promise((resolve) => {
-    // The view has no host bridge to say it draws in software: the page is started at the glass
-    // level the host would start it at, as a kept level would (the default column aside).
-    const startGlass = compositing === 'never' && effects ? DEFAULT_START.software : undefined;
-    const probe = `window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS, css: EXTRA_CSS, noAudio: NO_AUDIO, gateOnly: GATE_ONLY, startGlass })};\n${PROBE}`;
+    // The view has no host bridge: the probe says what the host says on this machine, that the
+    // view draws in software, so the page starts at the glass level the host's page starts at and
+    // never climbs above it (the default column aside, which the host no longer takes here).
+    const hostCompositing = compositing === 'never' && effects ? 'software' : undefined;
+    const probe = `window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS, css: EXTRA_CSS, noAudio: NO_AUDIO, gateOnly: GATE_ONLY, hostCompositing })};\n${PROBE}`;
     const probeFile = path.join(os.tmpdir(), `qbench-probe-${process.pid}.js`);
     execFileSync('bash', ['-c', 'cat > "$1"', '_', probeFile], { input: probe });
     // A home of its own for every pass: each is a first start (no saved progress, so the full

@@ -28,7 +28,6 @@ import { fileURLToPath } from 'node:url';
 import { build } from 'esbuild';
 import { photoLikeImage } from '../stage/test-image.mjs';
 import { rgbToLab, deltaE2000 } from '../../page/vazaz/colour-space.js';
-import { DEFAULT_START } from '../../page/frame/glass-start.js';
 import { launchBrowser, PAGE_URL } from '../../tests/e2e/lib/browser.mjs';
 import { startDesktop, eachLine } from '../../tests/host-e2e/lib/desktop.mjs';
 
@@ -196,9 +195,9 @@ async function ditherInWebKit() {
   const desktop = await startDesktop();
   const home = mkdtempSync(path.join(tmpdir(), 'bench-vazaz-home-'));
   const probeFile = path.join(home, 'probe.js');
-  // The view has no host bridge to say it draws in software: the page starts at the glass level
-  // the host would start it at, as a level kept from an earlier run would.
-  const cfg = { jpeg: jpeg.toString('base64'), runs: RUNS, settleMs: Number(process.env.SETTLE_MS || 1000), css: process.env.CSS || '', startGlass: DEFAULT_START.software, ...(process.env.GLASS ? { glass: Number(process.env.GLASS) } : {}) };
+  // The view has no host bridge: the probe says what the host says on this machine, that the
+  // view draws in software, so the page starts and stays within the glass levels the host's would.
+  const cfg = { jpeg: jpeg.toString('base64'), runs: RUNS, settleMs: Number(process.env.SETTLE_MS || 1000), css: process.env.CSS || '', hostCompositing: 'software', ...(process.env.GLASS ? { glass: Number(process.env.GLASS) } : {}) };
   writeFileSync(probeFile, `window.__QVAZAZ = ${JSON.stringify(cfg)};\n${DITHER_PROBE}`);
   // This machine has no GPU: the host takes the non-accelerated path, and so does this view.
   const env = { ...desktop.env, HOME: home, XDG_CACHE_HOME: path.join(home, 'cache'), XDG_DATA_HOME: path.join(home, 'data'), WEBKIT_DISABLE_DMABUF_RENDERER: '1' };

@@ -58,9 +58,7 @@
 
   const cfg = window.__QVAZAZ;
   if (!cfg) return;
-  if (cfg.startGlass !== undefined) {
-    try { localStorage.setItem('quillmor.glass.v1', JSON.stringify({ browser: cfg.startGlass })); } catch { /* no storage: FULL */ }
-  }
+  if (cfg.hostCompositing) window.__HOST__ = Object.freeze({ compositing: cfg.hostCompositing });
   const report = (o) => console.log('QVAZAZ ' + JSON.stringify(o));
   (async () => {
     try {
