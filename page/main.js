@@ -9,7 +9,7 @@ import { attachMedia } from './kit/media.js';
 import { useWebFont } from './kit/web-font.js';
 import { initDeck } from './deck/index.js';
 import { initRecon } from './recon/index.js';
-import { initOverlays, isMenuOpen } from './overlays/index.js';
+import { initOverlays, isMenuOpen, isGateShown } from './overlays/index.js';
 import { initSidebar } from './sidebar/index.js';
 import { initBoot } from './boot/index.js';
 import { initSharedBoxes } from './red3o/shared-boxes.js';
@@ -22,7 +22,8 @@ import { initGame, RESUME_BOOT_SCALE } from './game/index.js';
 import INK_SCENE01_JSON from '../story/scene01.ink';
 
 // The stored levels reach the engine before anything can make a sound, the boot included.
-const sound = createSound({ levels: readLevels() });
+// No sound while the gate stands: the start command is the first thing that may sound.
+const sound = createSound({ levels: readLevels(), allowed: () => !isGateShown() });
 attachUiSounds(sound);
 // SAVE and NEW GAME act on the game's progress; the game starts after the settings page, so the
 // calls are passed on to it when they come.
@@ -97,6 +98,7 @@ deck.setCommandContext({ game, mail, showModule: sidebar.showModule });
 // The start command boots the console, then the story takes over; a returning player gets a
 // shorter boot.
 deck.onStart(async () => {
+  sound.wake();
   if (game.resuming) boot.timeScale *= RESUME_BOOT_SCALE;
   await boot.start();
   await game.begin();

@@ -9,6 +9,7 @@ import { initDragStrip, syncDragStrip, requestFullscreen } from './drag-strip.js
 
 // Answers false until the menu exists, so the deck can be handed it before the overlays start.
 export { isMenuOpen };
+export { isGateShown };
 
 /**
  * deck: the deck's API; the gate's click and the menu's FOCUS DIVURA give it the keys.

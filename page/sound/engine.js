@@ -1,15 +1,18 @@
 // The sound engine: one Web Audio context for every effect and the ambience, four channel gains,
 // and the level of the start-up sound's media element.
 //
-// The context is resumed after the first user gesture (a press or a key), which is what lets a
-// page start sound. It is made before that, when the page is idle (prepare()): in WebKitGTK the first
-// context and its graph hold the page thread while the audio back end starts (measured 455 ms on
-// a machine's first run, when GStreamer builds its plug-in cache; 43 ms after), which on the first
-// key would hold back that key's echo. Made on the gesture instead
-// where prepare() has not run. Until the first gesture, and for good where the context cannot
-// start (no audio device, no Web Audio, a refused resume), play() does nothing and returns at
-// once: nothing on the page ever waits on a sound. A channel at level 0 has gain 0 and play()
-// schedules nothing on it.
+// The context is resumed after a user gesture (a press or a key), which is what lets a page
+// start sound, and not before the page allows it: the page waits for the start command before its
+// first sound (`allowed()` is false until then, and wake() says it has come, from within the
+// command's own key). Starting the audio back end holds the page thread (resume() ~20–35 ms in
+// WebKitGTK, and the back end's threads then take the CPU for a while), so it does not land
+// among the keys of the command being typed. The context is made before any of this, when the page is
+// idle (prepare()): in WebKitGTK the first context and its graph hold the page thread too
+// (measured 455 ms on a machine's first run, when GStreamer builds its plug-in cache; 43 ms
+// after). Made on the gesture instead where prepare() has not run. Until then, and for good where
+// the context cannot start (no audio device, no Web Audio, a refused resume), play() does nothing
+// and returns at once: nothing on the page ever waits on a sound. A channel at level 0 has gain 0
+// and play() schedules nothing on it.
 import { CHANNELS, DEFAULT_LEVELS, clampLevel, levelToGain } from './levels.js';
 import { VOICES, OSCILLATOR_TYPES, startVoice, makeNoise } from './voices.js';
 import { startAmbienceBed, makeBedNoise } from './ambience.js';
@@ -45,6 +48,7 @@ function defaultContextClass() {
  * AudioContextClass: the Web Audio constructor (a test may pass one that fails)
  * gestureTarget:     where the first press or key is listened for
  * newChapterMedia:   returns the new-chapter media element, used when it has a sound to play
+ * allowed:           whether the page lets sound start yet (see wake())
  */
 export function createSound({
   levels = DEFAULT_LEVELS,
@@ -52,6 +56,7 @@ export function createSound({
   gestureTarget = window,
   newChapterMedia = () => document.getElementById('sfxNewChapter'),
   random = Math.random,
+  allowed = () => true,
 } = {}) {
   const level = {};
   for (const ch of CHANNELS) level[ch] = clampLevel(levels ? levels[ch] : undefined) ?? DEFAULT_LEVELS[ch];
@@ -59,6 +64,8 @@ export function createSound({
   let ctx = null;
   let unavailable = false;
   let gestured = false;
+  let woken = false;
+  const mayStart = () => woken || allowed();
   const gains = {};
   let kit = null;
   let voices = 0;
@@ -144,11 +151,15 @@ export function createSound({
     setTimeout(go, 250);
   }
 
-  function onGesture() {
-    gestured = true;
+  function start() {
     createContext();
     if (ctx && ctx.state === 'suspended') resumeAfterFrame();
     else syncAmbience();
+  }
+
+  function onGesture() {
+    gestured = true;
+    if (mayStart()) start();
   }
   for (const type of GESTURES) gestureTarget.addEventListener(type, onGesture, { capture: true, passive: true });
 
@@ -171,7 +182,7 @@ export function createSound({
       if (bed) { bed.stop(); bed = null; }
       return;
     }
-    if (bed || !running() || !gestured) return;
+    if (bed || !running() || !gestured || !mayStart()) return;
     try {
       if (!kit.bedNoise) kit.bedNoise = makeBedNoise(ctx, random);
       bed = startAmbienceBed(ctx, gains.ambience, kit);
@@ -208,7 +219,7 @@ export function createSound({
       const ch = CHANNEL_OF[name];
       if (level[ch] === 0) return false;
       if (name === 'newchapter' && playNewChapterMedia()) return true;
-      if (!gestured || !running() || voices >= MAX_VOICES) return false;
+      if (!gestured || !mayStart() || !running() || voices >= MAX_VOICES) return false;
       const isKey = name === 'key';
       try {
         const now = ctx.currentTime;
@@ -284,6 +295,16 @@ export function createSound({
       warmOscillators();
     },
 
+    /**
+     * The page allows sound from now on (the start command has been taken): the context starts
+     * now if a gesture has come, else at the first one.
+     */
+    wake() {
+      if (woken) return;
+      woken = true;
+      if (gestured) start();
+    },
+
     /** What the engine is doing, for diagnostics and tests. */
     status() {
       const gainsNow = {};
@@ -291,6 +312,7 @@ export function createSound({
       return {
         context: unavailable ? 'unavailable' : ctx ? ctx.state : 'waiting',
         gesture: gestured,
+        allowed: mayStart(),
         voices,
         scheduled,
         ambience: bed !== null,

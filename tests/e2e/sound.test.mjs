@@ -27,15 +27,22 @@ function bootFinished(page, ms = 60000) {
   ]), ms);
 }
 
-test('nothing sounds before the first gesture; the first key of the start command starts the context', async () => {
+test('nothing sounds before the start command; the command starts the context', async () => {
   const page = await open();
-  // The context is made while the page is idle; a gesture is what lets it sound.
+  // The context is made while the page is idle; a gesture is what lets it sound, and the page
+  // lets nothing sound while the gate stands.
   await page.waitForFunction(() => QUILL.sound.status().context !== 'waiting');
   assert.equal((await status(page)).gesture, false);
   assert.equal(await page.evaluate(() => QUILL.sound.play('click')), false, 'nothing plays before a gesture');
-  assert.equal((await status(page)).scheduled, 0);
   await page.evaluate(() => { QUILL.boot.timeScale = 0.02; });
   await page.keyboard.type('run quill');
+  await page.click('#gateLayer');
+  await page.waitForTimeout(300);
+  assert.deepEqual(await page.evaluate(() => {
+    const { gesture, allowed } = QUILL.sound.status();
+    return { gesture, allowed, played: ['key', 'click'].map((n) => QUILL.sound.play(n)) };
+  }), { gesture: true, allowed: false, played: [false, false] }, 'keys and clicks at the gate');
+  assert.equal((await status(page)).scheduled, 0);
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => QUILL.sound.status().context === 'running');
   assert.equal(await bootFinished(page), 'done');
@@ -114,6 +121,7 @@ test('clicks on controls play through one listener; a spent choice and a range s
 
 test('keys never pile up: a burst of key sounds schedules one voice per 30 ms at most', async () => {
   const page = await open();
+  await hideGate(page);
   await page.mouse.click(5, 5);
   await page.waitForFunction(() => QUILL.sound.status().context === 'running');
   // One key first: the first voice also sets the sound up, which on a loaded machine can itself
