@@ -12,8 +12,9 @@ inline constexpr const char* kStartupProbe = R"JS(
     if (reported) return;
     reported = true;
     const gate = document.getElementById('gateLayer');
-    requestAnimationFrame(() => requestAnimationFrame(() =>
-      console.log('QBENCH ' + (gate ? 'gate-painted ' : 'painted-without-gate ') + Date.now())));
+    console.log('QBENCH main-run ' + Date.now());
+    requestAnimationFrame(() => (console.log('QBENCH first-frame ' + Date.now()), setTimeout(() => console.log('QBENCH first-frame-done ' + Date.now()), 0), requestAnimationFrame(() =>
+      console.log('QBENCH ' + (gate ? 'gate-painted ' : 'painted-without-gate ') + Date.now()))));
   };
   const observer = new MutationObserver((records) => {
     for (const r of records) for (const n of r.addedNodes) {
@@ -23,6 +24,7 @@ inline constexpr const char* kStartupProbe = R"JS(
         console.log('QBENCH first-script ' + Date.now());
       }
       if (n.dataset && n.dataset.lib === 'main') {
+        console.log('QBENCH main-parsed ' + Date.now());
         observer.disconnect();
         setTimeout(reportGate, 0);
         return;

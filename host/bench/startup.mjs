@@ -40,11 +40,12 @@ try {
     ['via scheme handler', [minimal, '@HOME@/scheme-data', 'scheme']],
   ];
   const results = {};
-  for (const [name] of subjects) results[name] = { first: [], gate: [] };
+  for (const [name] of subjects) results[name] = { first: [], gate: [], marks: [] };
   for (let i = 0; i < RUNS; i++) {
     for (const [name, bin] of subjects) { // interleaved, so drift hits both alike
       const m = await once(desktop, bin, home.dir);
       results[name].first.push(m['first-script']);
+      results[name].marks.push(m);
       results[name].gate.push(m['gate-painted'] ?? m['painted-without-gate']);
       if (m['painted-without-gate'] !== undefined) results[name].noGate = true;
     }
@@ -56,6 +57,10 @@ try {
     const hv = median(h[key]), bv = median(b[key]), sv = median(s[key]);
     console.log(`${label.padEnd(20)}${String(hv).padStart(8)}${String(bv).padStart(10)}${(hv / bv).toFixed(2).padStart(8)}${String(sv).padStart(30)}`);
   }
+  // Where the host's time goes once its page runs: the parser reaching the main script, the main
+  // script done, the first frame's callbacks, the frame after it (the gate on screen).
+  const steps = ['first-script', 'main-parsed', 'main-run', 'first-frame', 'first-frame-done', 'gate-painted'];
+  console.log('host, median ms from exec: ' + steps.map((k) => `${k} ${median(h.marks.map((m) => m[k] ?? NaN))}`).join(', '));
   console.log('goal: ratio <= 1.10' + (h.noGate ? ' (this page has no #gateLayer: "gate" is the first paint)' : ''));
 } finally {
   home.remove();
