@@ -1,5 +1,5 @@
 // Frame-rate probe, added at document start ahead of the page's own scripts. The driver puts
-// `window.__QBENCH = { effects: bool, seconds: n, keys: n, css?: extra style text, gateOnly?: bool, noAudio?: bool, hostCompositing?: 'software' }` in front of it. It walks the
+// `window.__QBENCH = { effects: bool, seconds: n, keys: n, css?: extra style text, gateOnly?: bool, noAudio?: bool, hostCompositing?: 'software', holdGlass?: level }` in front of it. It walks the
 // console through its moments on its own and writes one line per figure to the console as
 // `QBENCH {json}`; the keys it asks for with {what:'keys'} are typed by the driver as real
 // key presses, so their path through the engine's input queue is part of what is timed.
@@ -10,6 +10,14 @@
   // hostCompositing: how the host would tell the page it draws (its bridge carries nothing else
   // the page reads before the first frame).
   if (cfg.hostCompositing) window.__HOST__ = Object.freeze({ compositing: cfg.hostCompositing });
+  // holdGlass: the level is held there once the page's diagnostics are up.
+  if (cfg.holdGlass !== undefined) {
+    const hold = setInterval(() => {
+      if (!window.QUILL) return;
+      clearInterval(hold);
+      window.QUILL.glass.set(cfg.holdGlass, { hold: true });
+    }, 50);
+  }
   const report = (o) => console.log('QBENCH ' + JSON.stringify(o));
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

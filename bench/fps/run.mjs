@@ -31,6 +31,9 @@ const KEYS = 20;
 const EXTRA_CSS = process.env.CSS || '';
 // NOAUDIO=1 takes Web Audio away from the page (to see what sound costs a figure).
 const NO_AUDIO = process.env.NOAUDIO === '1';
+// GLASS=0…3 holds the console's glass at that level from when the page is up (by default the
+// page chooses), to tell one level's figures from the governor's choices.
+const HOLD_GLASS = process.env.GLASS ? Number(process.env.GLASS) : undefined;
 // GATE_ONLY=1 stops each pass after the idle gate (start-up figures, quickly).
 const GATE_ONLY = process.env.GATE_ONLY === '1';
 const NOMINAL = { boot: nominalBootMs(), switch: loadScript('impro').total };
@@ -113,7 +116,7 @@ function webkitOpener(desktop, keys, { compositing, effects }) {
     // view draws in software, so the page starts at the glass level the host's page starts at and
     // never climbs above it (the default column aside, which the host no longer takes here).
     const hostCompositing = compositing === 'never' && effects ? 'software' : undefined;
-    const probe = `window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS, css: EXTRA_CSS, noAudio: NO_AUDIO, gateOnly: GATE_ONLY, hostCompositing })};\n${PROBE}`;
+    const probe = `window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS, css: EXTRA_CSS, noAudio: NO_AUDIO, gateOnly: GATE_ONLY, hostCompositing, holdGlass: effects ? HOLD_GLASS : undefined })};\n${PROBE}`;
     const probeFile = path.join(os.tmpdir(), `qbench-probe-${process.pid}.js`);
     execFileSync('bash', ['-c', 'cat > "$1"', '_', probeFile], { input: probe });
     // A home of its own for every pass: each is a first start (no saved progress, so the full
@@ -148,7 +151,7 @@ function chromiumOpener(browser, { effects }) {
     const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
     await context.route(/^https?:\/\//, (route) => route.abort());
     const page = await context.newPage();
-    await page.addInitScript(`window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS, css: EXTRA_CSS, noAudio: NO_AUDIO, gateOnly: GATE_ONLY })};\n${PROBE}`);
+    await page.addInitScript(`window.__QBENCH = ${JSON.stringify({ effects, seconds: SECONDS, keys: KEYS, css: EXTRA_CSS, noAudio: NO_AUDIO, gateOnly: GATE_ONLY, holdGlass: effects ? HOLD_GLASS : undefined })};\n${PROBE}`);
     let queue = Promise.resolve();
     const session = {
       startedAt: Date.now(),
