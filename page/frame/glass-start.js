@@ -6,8 +6,13 @@
 // so a laptop that is sometimes run over a remote desktop keeps both.
 export const GLASS_KEY = 'quillmor.glass.v1';
 
-/** Where nothing is stored: LOW without a GPU (no live backdrop, no screen blur), else FULL. */
-export const DEFAULT_START = Object.freeze({ software: 2, gpu: 0, browser: 0 });
+/**
+ * Where nothing is stored: MINIMAL without a GPU, else FULL. Drawn in software, LOW's screen
+ * filter and text glow are paid again on every large repaint: a module switch's worst frame was
+ * 110–150 ms at LOW against 45 at MINIMAL and 54 for the page with no effects at all (WebKitGTK,
+ * 2 cores), and a frame-rate median does not see such bursts, so the governor would not leave it.
+ */
+export const DEFAULT_START = Object.freeze({ software: 3, gpu: 0, browser: 0 });
 
 /** How the page is drawn: "software" / "gpu" as the desktop host says, "browser" elsewhere. */
 export function drawingMode(host) {

@@ -87,7 +87,7 @@ export function startGlassGovernor({ mode = 'browser', storage = null, busy = ()
   started = true;
   if (!setByHand) {
     const start = startingGlassLevel(readStored(storage), mode, GLASS_LEVELS.length);
-    // Never richer than this way of drawing starts at (LOW in software), however fast the idle
+    // Never richer than this way of drawing starts at (MINIMAL in software), however fast the idle
     // frames: a run that started lower, from a stored level, may climb back to it.
     const ceiling = Math.min(start, DEFAULT_START[mode] ?? 0);
     governor = createGlassGovernor({ levels: GLASS_LEVELS.length, level: start, ceiling });

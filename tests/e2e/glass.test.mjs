@@ -51,6 +51,8 @@ const look = (page) => page.evaluate(() => {
 test('each level drops the costliest effect still on and keeps the static glass', async () => {
   const page = await openPage(browser);
   const seen = [];
+  // The console as the player sees it after the boot.
+  await page.evaluate(() => document.getElementById('gateLayer').classList.add('hidden'));
   for (const level of [0, 1, 2, 3]) {
     await page.evaluate((l) => window.QUILL.glass.set(l, { hold: true }), level);
     seen.push(await look(page));
@@ -62,6 +64,14 @@ test('each level drops the costliest effect still on and keeps the static glass'
     row(2, false, false, false, 'on/-', true, false, 'degauss-shiver', 'hidden/visible', 'glass: LOW'),
     row(3, false, false, false, '-/-', false, false, 'degauss-shiver', 'hidden/visible', 'glass: MINIMAL'),
   ]);
+  // At MINIMAL the units carry a filter that changes no pixel while the gate stands (the software
+  // path draws the first frames sooner with it), and none from the moment the gate goes, at once.
+  const unitFilters = (gateUp) => page.evaluate((up) => {
+    document.getElementById('gateLayer').classList.toggle('hidden', !up);
+    return ['terminal', 'divura'].map((id) => getComputedStyle(document.getElementById(id)).filter);
+  }, gateUp);
+  assert.deepEqual(await unitFilters(true), ['brightness(1.0001)', 'brightness(1.0001)']);
+  assert.deepEqual(await unitFilters(false), ['none', 'none']);
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
