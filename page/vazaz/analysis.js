@@ -4,9 +4,13 @@
 // for a photograph as for a thumbnail. The copy comes either from the working image or, sooner,
 // from a JPEG decoded at a reduced scale (the decoder averages 8 × 8 blocks itself, far faster
 // than decoding every pixel), which is the same picture averaged over slightly different cells.
+// The platform's scaled decoder serves where there is one (Chromium's ImageDecoder, faster there
+// than ours); elsewhere, WebKit among them, our own decoder brings the copy (jpeg-reduced.js).
 import { cellColours, COLS_MAX } from './ascii-art.js';
+import { decodeJpegReduced } from './jpeg-reduced.js';
 
 export const ANALYSIS_WIDTH = 2 * COLS_MAX;
+const OWN_MAX_PIXELS = 4e6;
 
 /**
  * @param {{width: number, height: number, data: Uint8ClampedArray|Uint8Array}} image opaque RGBA
@@ -78,38 +82,76 @@ function exifOrientation(seg) {
   return 0;
 }
 
+/** Whether a file may be a JPEG: by its type, or by its name where it has no type (drops). */
+export function mayBeJpeg(file) {
+  if (!file) return false;
+  if (file.type) return file.type === 'image/jpeg';
+  return /\.(jpe?g|jfif)$/i.test(file.name || '');
+}
+
 /**
- * Decodes a JPEG at a reduced scale with the platform's image decoder and reads it back over
- * black. Null where there is no such decoder, for other formats (no cheaper decode exists), for
- * pictures too small to gain from it, and for pictures stored turned (EXIF orientation): their
- * reduced decode is not sure to be turned as the full one is.
- * @param {Blob} file
+ * Decodes a JPEG at a reduced scale and reads it back over black: with the platform's scaled
+ * decoder where there is one, else with our own. Null for other formats (no cheaper decode
+ * exists), for pictures too small to gain from it, for pictures stored turned (EXIF
+ * orientation: the reduced copy is not sure to be turned as the full decode is), for what
+ * neither decoder takes, and for damaged files (the full decode says what is wrong with them).
+ * @param {Blob|ArrayBuffer} file the file, or its bytes (read by a caller that knows it may be a JPEG)
+ * @param {{platform?: boolean}} [o] `platform: false` leaves the platform's decoder out
  * @returns {Promise<{own: {width: number, height: number},
- *   image: {width: number, height: number, data: Uint8ClampedArray}} | null>}
+ *   image: {width: number, height: number, data: Uint8ClampedArray}, by: 'platform'|'own'} | null>}
  */
-export async function decodeReduced(file) {
+export async function decodeReduced(file, { platform = true } = {}) {
+  let bytes = file;
+  if (!(file instanceof ArrayBuffer)) {
+    if (!mayBeJpeg(file)) return null;
+    try {
+      // The file is read once, whole, and the decoder is handed the bytes: in Chromium, reading
+      // a slice for the header and then streaming the file to the decoder took twice as long
+      // (each read of a file is a round trip to the browser process; a streamed decode waits on
+      // every chunk).
+      bytes = await file.arrayBuffer();
+    } catch {
+      return null;
+    }
+  }
+  const head = jpegHeader(new Uint8Array(bytes));
+  if (!head || head.orientation !== 1) return null;
+  if (platform) {
+    const image = await platformReduced(bytes, head);
+    if (image) return { own: { width: head.width, height: head.height }, image, by: 'platform' };
+  }
+  const image = ownReduced(new Uint8Array(bytes), head);
+  return image && { own: { width: head.width, height: head.height }, image, by: 'own' };
+}
+
+/** Our own decode at an eighth, or a quarter, whichever is the smaller still ANALYSIS_WIDTH across. */
+function ownReduced(bytes, head) {
+  const scale = [8, 4].find((s) => Math.ceil(head.width / s) >= ANALYSIS_WIDTH);
+  // Past this the copy's own planes would take hundreds of MB: the full decode's scaling copes.
+  if (!scale || (head.width / scale) * (head.height / scale) > OWN_MAX_PIXELS) return null;
+  try {
+    const out = decodeJpegReduced(bytes, { scale });
+    return out && { width: out.width, height: out.height, data: out.data };
+  } catch {
+    return null;
+  }
+}
+
+/** The platform's decode at the reduced size; null where it has none or does not scale. */
+async function platformReduced(bytes, head) {
   if (typeof ImageDecoder !== 'function' || typeof OffscreenCanvas !== 'function') return null;
-  if (file.type !== 'image/jpeg') return null;
+  const want = reducedDecodeSize(head.width, head.height);
+  if (!want) return null;
   let decoder = null;
   let frame = null;
   try {
-    // The file is read once, whole, and the decoder is handed the bytes: in Chromium, reading a
-    // slice for the header and then streaming the file to the decoder took twice as long
-    // (each read of a file is a round trip to the browser process; a streamed decode waits on
-    // every chunk).
-    const bytes = await file.arrayBuffer();
-    const head = jpegHeader(new Uint8Array(bytes));
-    if (!head || head.orientation !== 1) return null;
-    const want = reducedDecodeSize(head.width, head.height);
-    if (!want) return null;
-    decoder = new ImageDecoder({ data: bytes, type: file.type, desiredWidth: want.width, desiredHeight: want.height });
+    decoder = new ImageDecoder({ data: bytes, type: 'image/jpeg', desiredWidth: want.width, desiredHeight: want.height });
     frame = (await decoder.decode()).image;
     const width = frame.displayWidth;
     const height = frame.displayHeight;
     // Anything but the picture upright at a scale of its own is left to the full decode.
     if (Math.abs(width / height - head.width / head.height) > 0.02) return null;
-    const image = (await copiedPixels(frame, width, height)) || drawnPixels(frame, width, height);
-    return { own: { width: head.width, height: head.height }, image };
+    return (await copiedPixels(frame, width, height)) || drawnPixels(frame, width, height);
   } catch {
     return null;
   } finally {

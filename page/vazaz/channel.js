@@ -133,15 +133,19 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
 
     /**
      * Has the worker decode a JPEG at a reduced scale for ASCII and EXTRACT, ahead of the full
-     * picture (see analysis.js). Only on a worker: on the page it would only add work.
-     * @returns {Promise<{ok?: true, error?: string}>}
+     * picture (see analysis.js), and answer with the ASCII art for `ascii` (the job's settings)
+     * at once: an ASCII request sent after the answer would queue behind the full picture's
+     * flattening, which the worker is busy with by then. Only on a worker: on the page it would
+     * only add work.
+     * @param {ArrayBuffer|Blob} file the file's bytes (handed over), or the file
+     * @returns {Promise<{ok?: true, ascii?: object, error?: string}>} `ascii`: as an ASCII job's answer
      */
-    analyse(file, serial) {
+    analyse(file, serial, ascii) {
       ensureWorker();
       if (!worker) return Promise.resolve({ type: 'analyse', serial, error: 'no worker' });
       const id = nextId++;
       const acked = new Promise((resolve) => imageAcks.set(id, resolve));
-      worker.postMessage({ type: 'analyse', id, serial, file });
+      worker.postMessage({ type: 'analyse', id, serial, file, ascii }, file instanceof ArrayBuffer ? [file] : []);
       return acked;
     },
 

@@ -5,6 +5,7 @@ import './vazaz.css';
 import workerSource from './worker.js?worker-source';
 import { createChannel } from './channel.js';
 import { decodeImageFile, flattenOnPage, LoadError } from './loader.js';
+import { mayBeJpeg } from './analysis.js';
 import { expandBlocks } from './preprocess.js';
 import { rampChars, CELL_ASPECT } from './ascii-art.js';
 import { pixelAt, hexText, rgbText, captureColour, CAPTURED_CAP } from './geometry.js';
@@ -202,22 +203,32 @@ export function initVazaz(deps = {}) {
   }
   $('aRamp').addEventListener('change', showCustomRow);
 
+  /** The ASCII job's settings as the controls stand. */
+  function asciiSettings() {
+    const rampName = $('aRamp').value;
+    const ramp = rampChars(rampName, $('aCustomRamp').value);
+    return { rampName, fallback: rampName === 'custom' && !Array.from($('aCustomRamp').value).some((c) => c >= ' '),
+      opts: { cols: Number($('aCols').value), ramp, invert: $('aInvert').checked, cellAspect: CELL_ASPECT } };
+  }
+
+  /** Shows an ASCII job's answer for picture `forSerial`, made with `settings`. */
+  function showAscii(reply, forSerial, { rampName, fallback, opts }) {
+    if (reply.error) { readout('a', `ERROR: ${reply.error.toUpperCase()}`); return null; }
+    asciiResult = { serial: forSerial, text: reply.text, cols: reply.cols, rows: reply.rows, colours: new Uint8ClampedArray(reply.colours), rampName, ramp: opts.ramp, reduced: reply.reduced };
+    asciiOut.textContent = reply.text;
+    applyColourMode();
+    readout('a', `${reply.cols}×${reply.rows} · ${rampName.toUpperCase()}${fallback ? ' (EMPTY — DEFAULT " .:oO#@")' : ''} · ${(reply.cols * reply.rows).toLocaleString('en-US')} CHARS`, 'ok');
+    return asciiResult;
+  }
+
   function recomputeAscii() {
     if (asciiFor === null) return Promise.resolve(null);
     const forSerial = asciiFor;
-    const rampName = $('aRamp').value;
-    const ramp = rampChars(rampName, $('aCustomRamp').value);
-    const opts = { cols: Number($('aCols').value), ramp, invert: $('aInvert').checked, cellAspect: CELL_ASPECT };
+    const settings = asciiSettings();
     readout('a', 'CONVERTING…', 'busy');
-    const job = channel.request('ascii', { opts, serial: forSerial }).then((reply) => {
+    const job = channel.request('ascii', { opts: settings.opts, serial: forSerial }).then((reply) => {
       if (reply.superseded || reply.serial !== forSerial || asciiFor !== forSerial) return null;
-      if (reply.error) { readout('a', `ERROR: ${reply.error.toUpperCase()}`); return null; }
-      asciiResult = { serial: forSerial, text: reply.text, cols: reply.cols, rows: reply.rows, colours: new Uint8ClampedArray(reply.colours), rampName, ramp, reduced: reply.reduced };
-      asciiOut.textContent = reply.text;
-      applyColourMode();
-      const fallback = rampName === 'custom' && !Array.from($('aCustomRamp').value).some((c) => c >= ' ');
-      readout('a', `${reply.cols}×${reply.rows} · ${rampName.toUpperCase()}${fallback ? ' (EMPTY — DEFAULT " .:oO#@")' : ''} · ${(reply.cols * reply.rows).toLocaleString('en-US')} CHARS`, 'ok');
-      return asciiResult;
+      return showAscii(reply, forSerial, settings);
     });
     pending.ascii = job;
     return job;
@@ -430,14 +441,19 @@ export function initVazaz(deps = {}) {
     const name = (file && file.name) || 'pasted image';
     const next = { serial: ++serial, name };
     for (const p of ['d', 'a', 'h']) readout(p, `LOADING ${name.toUpperCase()}…`, 'busy');
-    // While the full picture decodes, a reduced decode (JPEG on a worker only) may bring ASCII
-    // its copy first.
-    if (file && file.type === 'image/jpeg') {
-      channel.analyse(file, next.serial).then((r) => {
+    // While the full picture decodes, a reduced decode (JPEG only) may bring ASCII its copy first.
+    if (mayBeJpeg(file)) {
+      const settings = asciiSettings();
+      // Read here, not on the worker: WebKit serves a worker's file reads through the page
+      // thread, where they wait for whatever the page is busy with (30–100 ms against 5 when
+      // read here, measured in the host's engine).
+      file.arrayBuffer().then((bytes) => channel.analyse(bytes, next.serial, settings.opts), () => ({ error: 'unreadable' })).then((r) => {
         if (!r.ok || mine !== loadSerial || (image && image.serial === next.serial)) return;
         asciiFor = next.serial;
         setView(view);
-        recomputeAscii();
+        // The art came with the answer; settings changed meanwhile ask for it again.
+        if (r.ascii && JSON.stringify(asciiSettings()) === JSON.stringify(settings)) pending.ascii = Promise.resolve(showAscii(r.ascii, next.serial, settings));
+        else recomputeAscii();
       });
     }
     const restoreAscii = () => {

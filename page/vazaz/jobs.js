@@ -88,8 +88,9 @@ export function createJobs() {
   return {
     /**
      * Decodes a JPEG file at a reduced scale for picture `msg.serial` and keeps the reduced copy,
-     * ahead of the full picture. Answers {ok: true}, or {error} where that cannot be done.
-     * @param {{id: number, serial: number, file: Blob}} msg
+     * ahead of the full picture. Answers {ok: true, ascii} with the art for the ASCII settings
+     * `msg.ascii` when given (as an ASCII job answers), or {error} where that cannot be done.
+     * @param {{id: number, serial: number, file: Blob|ArrayBuffer, ascii?: object}} msg the file or its bytes
      */
     async analyse(msg) {
       const no = (error) => ({ reply: { type: 'analyse', id: msg.id, serial: msg.serial, error }, transfer: [] });
@@ -99,7 +100,9 @@ export function createJobs() {
       if (msg.serial < serial || (analysis && analysis.serial >= msg.serial)) return no('superseded');
       const { width, height } = workingSize(small.own.width, small.own.height);
       analysis = { serial: msg.serial, image: analysisImage(small.image), shape: { width, height }, reduced: true };
-      return { reply: { type: 'analyse', id: msg.id, serial: msg.serial, ok: true }, transfer: [] };
+      if (!msg.ascii) return { reply: { type: 'analyse', id: msg.id, serial: msg.serial, ok: true }, transfer: [] };
+      const art = this.handle({ type: 'ascii', id: msg.id, serial: msg.serial, opts: msg.ascii });
+      return { reply: { type: 'analyse', id: msg.id, serial: msg.serial, ok: true, ascii: art.reply }, transfer: art.transfer };
     },
 
     handle(msg) {

@@ -4,7 +4,7 @@ import { createJobs } from './jobs.js';
 const jobs = createJobs();
 self.onmessage = (e) => {
   if (e.data.type === 'analyse') {
-    jobs.analyse(e.data).then(({ reply }) => self.postMessage(reply));
+    jobs.analyse(e.data).then(({ reply, transfer }) => self.postMessage(reply, transfer));
     return;
   }
   const { reply, transfer } = jobs.handle(e.data);
