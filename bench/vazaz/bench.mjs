@@ -3,8 +3,11 @@
 // test image, encoded by ImageMagick at quality 92):
 //   ASCII   — 220 columns, decode included on both sides: ours in Chromium the way the page's
 //             worker does it (the picture's size from its header, the JPEG decoded at a reduced
-//             scale, the reduced copy, the art) against `jp2a --width=220` as a process. For
-//             comparison, the art from a full decode (createImageBitmap, pixels read back).
+//             scale, the reduced copy, the art) against `jp2a --width=220` as a process; the
+//             same with our own reduced decoder instead of the platform's (what WebKit runs);
+//             for comparison, the art from a full decode (createImageBitmap, pixels read back).
+//             Then on the real page in both engines: a JPEG loaded with the ASCII view shown,
+//             from the load to the art on screen.
 //   EXTRACT — 16 colours: ours in Chromium (decode included, as for ASCII) against ImageMagick
 //             `-colors 16` (decode included, no dither) and against image-q (npm), the library
 //             ours was compared with; time, and the palettes' mean CIEDE2000 colour error over
@@ -131,7 +134,7 @@ const ours = await page.evaluate(async (runs) => {
     bitmap.close();
     return ctx.getImageData(0, 0, canvas.width, canvas.height);
   };
-  const out = { decode: [], ascii: [], asciiAll: [], extract: [], extractAll: [], imageq: [], fullAscii: [], fullExtract: [], reducedDecode: [] };
+  const out = { decode: [], ascii: [], asciiAll: [], extract: [], extractAll: [], imageq: [], fullAscii: [], fullExtract: [], reducedDecode: [], ownAll: [], ownDecode: [] };
   let rows = 0, palette = [], iqPalette = [], fullRows = 0, fullPalette = [];
   for (let i = 0; i < runs; i++) {
     let t = performance.now();
@@ -146,6 +149,16 @@ const ours = await page.evaluate(async (runs) => {
     palette = extractPalette(r.small, 16).map((c) => c.rgb);
     out.extractAll.push(performance.now() - t);
     out.extract.push(out.extractAll.at(-1) - dt);
+  }
+  // Our own reduced decoder, as the worker runs it where the platform has no scaled decoder.
+  for (let i = 0; i < runs; i++) {
+    const t = performance.now();
+    const r = await decodeReduced(file(), { platform: false });
+    if (!r || r.by !== 'own') throw new Error('our reduced decoder did not take the photograph');
+    const small = analysisImage(r.image);
+    out.ownDecode.push(performance.now() - t);
+    asciiArt(small, { cols: 220, ramp: rampChars('classic'), shape: r.own });
+    out.ownAll.push(performance.now() - t);
   }
   for (let i = 0; i < runs; i++) {
     let t = performance.now();
@@ -187,6 +200,7 @@ await app.waitForFunction(() => window.QUILL.vazaz.state().dither);
 await app.waitForTimeout(1000);
 await app.addScriptTag({ content: DITHER_PROBE });
 const dither = await app.evaluate((runs) => window.__measureDither(runs), RUNS);
+dither.ascii = await app.evaluate(([runs, b64]) => window.__measureAscii(runs, Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))), [RUNS, jpeg.toString('base64')]);
 await browser.close();
 
 // ---- DITHER in the host's engine: WebKitGTK under Xvfb, compositing as the host picks it here --
@@ -249,8 +263,17 @@ const row = (name, value, base, goal) => console.log(`  ${name.padEnd(44)} ${val
 console.log(`ASCII, 220 columns, decode included (best of ${RUNS})           ours           jp2a   ratio (goal ≥ 2×)`);
 row(`ours ${220} × ${ours.rows}, jp2a 220 × ${jp2aRows}`, ms(best(ours.asciiAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.asciiAll)).toFixed(2)}× faster`);
 console.log(`  (ours: size + reduced decode + reduced copy ${ms(best(ours.reducedDecode))}, art ${ms(best(ours.ascii))})`);
+row('ours with our own reduced decoder (as in WebKit)', ms(best(ours.ownAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.ownAll)).toFixed(2)}× faster`);
+console.log(`  (read, our reduced decode and copy ${ms(best(ours.ownDecode))})`);
 row(`ours from a full decode, 220 × ${ours.fullRows}`, ms(best(ours.fullAscii)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.fullAscii)).toFixed(2)}× faster`);
-console.log(`  (full decode and read-back ${ms(best(ours.decode))})\n`);
+console.log(`  (full decode and read-back ${ms(best(ours.decode))})`);
+const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+for (const [engine, d] of [['WebKitGTK, the host\'s engine', ditherWebKit], ['Chromium', dither]]) {
+  if (!d.ascii) continue;
+  row(`the page in ${engine}: load → art on screen`, ms(best(d.ascii.times)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(d.ascii.times)).toFixed(2)}× faster`);
+  console.log(`  (median ${ms(median(d.ascii.times))} of ${d.ascii.times.length}; from the reduced decode ${d.ascii.reduced} times)`);
+}
+console.log('');
 
 console.log(`EXTRACT, 16 colours, decode included                        time  mean ΔE00   time ratio   ΔE ratio (ours ÷ theirs)`);
 const ex = (name, t, e) => console.log(`  ${name.padEnd(44)} ${ms(t).padStart(10)} ${e.toFixed(2).padStart(9)}   ${(t / best(ours.extractAll)).toFixed(2).padStart(8)}×   ${(err.ours / e).toFixed(3).padStart(8)}`);

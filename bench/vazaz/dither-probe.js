@@ -2,8 +2,10 @@
 // on the VAZAZ page with an image loaded: per slider input, the time to the job's pixels being
 // written and to the next animation frame after that; then 2 s left alone and a 2 s drag (one
 // input per frame), with the page thread's stalls over 50 ms counted in each (long tasks too
-// where the engine reports them). Where `window.__QVAZAZ` is set (the host's engine, added at
-// document start) it also walks the page there itself and reports as `QVAZAZ {json}` lines.
+// where the engine reports them). window.__measureAscii(runs, bytes) loads a JPEG `runs` times
+// with the ASCII view shown and times each from the load to its art on screen (the next frame
+// after the text changed). Where `window.__QVAZAZ` is set (the host's engine, added at document
+// start) it also walks the page there itself and reports as `QVAZAZ {json}` lines.
 (() => {
   const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -56,6 +58,30 @@
     return { times, jobs, long: observer ? long : null, stalls, idleStalls, onWorker: window.QUILL.vazaz.onWorker, glass: window.QUILL.glass.level().name };
   };
 
+  window.__measureAscii = async (runs, bytes) => {
+    const vazaz = window.QUILL.vazaz;
+    const out = document.getElementById('asciiOut');
+    const view = vazaz.view;
+    vazaz.setView('ascii');
+    const times = [];
+    let reduced = 0;
+    for (let i = 0; i < runs; i++) {
+      await sleep(300);
+      const file = new File([bytes], `photo-${i}.jpg`, { type: 'image/jpeg' });
+      const t = performance.now();
+      const shown = new Promise((resolve) => {
+        const watch = new MutationObserver(() => { watch.disconnect(); frame().then(() => resolve(performance.now() - t)); });
+        watch.observe(out, { childList: true, characterData: true, subtree: true });
+      });
+      const loaded = vazaz.loadFile(file);
+      times.push(await shown);
+      await loaded;
+      if (vazaz.state().ascii.reduced) reduced++;
+    }
+    vazaz.setView(view);
+    return { times, reduced };
+  };
+
   const cfg = window.__QVAZAZ;
   if (!cfg) return;
   if (cfg.hostCompositing) window.__HOST__ = Object.freeze({ compositing: cfg.hostCompositing });
@@ -71,7 +97,8 @@
       await window.QUILL.vazaz.loadFile(new File([bytes], 'photo.jpg', { type: 'image/jpeg' }));
       while (!window.QUILL.vazaz.state().dither) await sleep(100);
       await sleep(cfg.settleMs ?? 1000);
-      report({ what: 'dither', ...(await window.__measureDither(cfg.runs)) });
+      const dither = await window.__measureDither(cfg.runs);
+      report({ what: 'dither', ...dither, ascii: await window.__measureAscii(cfg.runs, bytes) });
     } catch (err) {
       report({ what: 'error', message: String(err && err.stack || err) });
     }

@@ -22,6 +22,8 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
   let lastImage = null;
   let lastImageId = 0;
   const imageAcks = new Map(); // id → resolve
+  /** Decodes the worker's warm-up ran: null until it has answered. */
+  let warmRounds = null;
 
   // The worker starts with the first job, not with the page: a console that never opens VAZAZ
   // pays nothing for it.
@@ -67,6 +69,7 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
   }
 
   function answer(reply) {
+    if (reply.type === 'warm') { warmRounds = reply.rounds; return; }
     if (reply.type === 'image' || reply.type === 'bitmap' || reply.type === 'analyse') {
       const resolve = imageAcks.get(reply.id);
       imageAcks.delete(reply.id);
@@ -162,6 +165,17 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
         waiting.set(kind, { msg, resolve });
       });
     },
+
+    /**
+     * Starts the worker ahead of the first picture and has it ready its JPEG decoder (see
+     * warm-up.js): for the page to call when VAZAZ comes on show.
+     */
+    warm() {
+      ensureWorker();
+      if (worker) worker.postMessage({ type: 'warm' });
+    },
+
+    get warmRounds() { return warmRounds; },
 
     /** True while the jobs run on a worker. */
     get onWorker() { return worker !== null; },

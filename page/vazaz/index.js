@@ -442,12 +442,15 @@ export function initVazaz(deps = {}) {
     const next = { serial: ++serial, name };
     for (const p of ['d', 'a', 'h']) readout(p, `LOADING ${name.toUpperCase()}…`, 'busy');
     // While the full picture decodes, a reduced decode (JPEG only) may bring ASCII its copy first.
+    let bytesSent = null;
     if (mayBeJpeg(file)) {
       const settings = asciiSettings();
       // Read here, not on the worker: WebKit serves a worker's file reads through the page
       // thread, where they wait for whatever the page is busy with (30–100 ms against 5 when
       // read here, measured in the host's engine).
-      file.arrayBuffer().then((bytes) => channel.analyse(bytes, next.serial, settings.opts), () => ({ error: 'unreadable' })).then((r) => {
+      const read = file.arrayBuffer().then((bytes) => ({ bytes }), () => ({ bytes: null }));
+      bytesSent = read;
+      read.then(({ bytes }) => (bytes ? channel.analyse(bytes, next.serial, settings.opts) : { error: 'unreadable' })).then((r) => {
         if (!r.ok || mine !== loadSerial || (image && image.serial === next.serial)) return;
         asciiFor = next.serial;
         setView(view);
@@ -462,6 +465,9 @@ export function initVazaz(deps = {}) {
       if (image) recomputeAscii();
       else { asciiOut.textContent = '// AWAITING IMAGE //'; setView(view); }
     };
+    // The full decode starts once the bytes are on their way: in WebKit it holds the page thread
+    // for tens of milliseconds, which the read and the handing over would otherwise wait for.
+    if (bytesSent) await bytesSent;
     let decoded;
     try {
       decoded = await decodeImageFile(file);
@@ -574,8 +580,13 @@ export function initVazaz(deps = {}) {
 
   // RED3O's colours and the shared stage settings are read when DITHER computes; changes made
   // on the RED3O page show the next time this page comes up.
-  new MutationObserver(() => { if (shown() && image) recomputeDither(); })
-    .observe(pageEl, { attributes: true, attributeFilter: ['style'] });
+  // The first time the page comes up, the worker starts and readies itself for a picture.
+  let warmed = false;
+  new MutationObserver(() => {
+    if (!shown()) return;
+    if (!warmed) { warmed = true; channel.warm(); }
+    if (image) recomputeDither();
+  }).observe(pageEl, { attributes: true, attributeFilter: ['style'] });
 
   setView('dither');
   showCustomRow();
@@ -592,6 +603,8 @@ export function initVazaz(deps = {}) {
     sampleAtClient,
     get view() { return view; },
     get onWorker() { return channel.onWorker; },
+    /** Decodes the worker's warm-up ran (null until it is done). */
+    get warmRounds() { return channel.warmRounds; },
     /** The newest DITHER job: its pixels are on the canvas once it settles. */
     ditherJob: () => pending.dither,
     /** What the views currently hold, for diagnostics. */

@@ -1,8 +1,13 @@
 // The VAZAZ worker: dithering, ASCII and palette extraction off the page thread.
 import { createJobs } from './jobs.js';
+import { warmUpDecoder } from './warm-up.js';
 
 const jobs = createJobs();
 self.onmessage = (e) => {
+  if (e.data.type === 'warm') {
+    warmUpDecoder().then((rounds) => self.postMessage({ type: 'warm', rounds }));
+    return;
+  }
   if (e.data.type === 'analyse') {
     jobs.analyse(e.data).then(({ reply, transfer }) => self.postMessage(reply, transfer));
     return;

@@ -486,8 +486,11 @@ function exifOrientation(orientation) {
   return [0x45, 0x78, 0x69, 0x66, 0, 0, ...tiff];
 }
 
-test('a JPEG photograph: ASCII has the full picture\'s grid in the source\'s colours; one stored turned (EXIF) is shown turned in every view, ASCII too', async () => {
+test('a JPEG photograph: ASCII has the full picture\'s grid in the source\'s colours; one stored turned (EXIF) is shown turned in every view, ASCII too; the JPEG decoder is readied when the page comes up', async () => {
   const page = await vazazPage();
+  // Every round of the warm-up decoded the platform's own JPEG without an error.
+  await page.waitForFunction(() => window.QUILL.vazaz.warmRounds !== null);
+  assert.equal(await page.evaluate(() => window.QUILL.vazaz.warmRounds), 24);
   await pick(page, 'aCols', 220);
   await pick(page, 'aColorMode', 'source');
   const out = await page.evaluate(async (exif) => {

@@ -62,6 +62,9 @@ inline constexpr const char* kPageProbe = R"JS(
       vazaz: {
         hasImage: $('vazazDrop').classList.contains('has-image'),
         readout: $('dReadout').textContent,
+        // What the ASCII view holds (and whether from the reduced decode), and the decoder's warm-up.
+        ascii: (window.QUILL && window.QUILL.vazaz && window.QUILL.vazaz.state().ascii) || null,
+        warm: window.QUILL && window.QUILL.vazaz ? window.QUILL.vazaz.warmRounds : null,
         at: { vazazSwitch: centre(document.querySelector('.tabswitch[data-mod="impro"]')), drop: centre($('vazazDrop')) },
       },
       at: {

@@ -1,8 +1,10 @@
 // VAZAZ inside the real host under Xvfb, driven by real input: a picture dragged from another
 // program onto the viewport is what the tool then shows, and a file that is not a picture dropped
-// after it is refused with the reason while the picture stays.
+// after it is refused with the reason while the picture stays; a photograph dropped last has its
+// ASCII art from the reduced JPEG decode, which the host's engine has only as our own.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import pngjs from 'pngjs';
@@ -81,6 +83,14 @@ describe('VAZAZ in the desktop host', { skip: (!existsSync(BIN) && `no test buil
       const refused = await stateWhere(host, (s) => /^ERROR: /.test(s.vazaz.readout), 'the refusal', 60000, seen);
       assert.equal(refused.vazaz.readout, 'ERROR: NOT AN IMAGE: notes.txt — KEPT THE CURRENT IMAGE');
       assert.equal(refused.vazaz.hasImage, true, 'the picture stays');
+
+      // The page readied its JPEG decoder when it came up.
+      assert.equal((await stateWhere(host, (s) => s.vazaz.warm !== null, 'the decoder\'s warm-up', 60000)).vazaz.warm, 24);
+      execFileSync('convert', ['-size', '1920x1080', 'gradient:navy-orange', '-quality', '90', join(files, 'photo.jpg')]);
+      seen = host.reports.length;
+      await dropFiles(id, [join(files, 'photo.jpg')], latestState(host).vazaz.at.drop);
+      const photo = await stateWhere(host, (s) => /^1920×1080 · /.test(s.vazaz.readout) && s.vazaz.ascii, 'the photograph', 60000, seen);
+      assert.deepEqual(photo.vazaz.ascii, { cols: 100, rows: 34, reduced: true });
     } finally {
       await host.kill();
     }
