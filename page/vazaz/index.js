@@ -18,6 +18,8 @@ const VIEWS = ['dither', 'ascii', 'hex'];
 const COPY_FEEDBACK_MS = 1600;
 /** A DITHER job still running after this long says so in the readout. */
 const SLOW_JOB_MS = 250;
+/** With ASCII on show, the full decode of a JPEG waits this long at the most for the reduced one's art. */
+const ASCII_FIRST_MS = 250;
 
 
 function startWorker() {
@@ -440,17 +442,24 @@ export function initVazaz(deps = {}) {
     const mine = ++loadSerial;
     const name = (file && file.name) || 'pasted image';
     const next = { serial: ++serial, name };
-    for (const p of ['d', 'a', 'h']) readout(p, `LOADING ${name.toUpperCase()}…`, 'busy');
+    const loading = () => {
+      if (mine === loadSerial) for (const p of ['d', 'a', 'h']) readout(p, `LOADING ${name.toUpperCase()}…`, 'busy');
+    };
     // While the full picture decodes, a reduced decode (JPEG only) may bring ASCII its copy first.
     let bytesSent = null;
+    let analysed = null;
     if (mayBeJpeg(file)) {
       const settings = asciiSettings();
       // Read here, not on the worker: WebKit serves a worker's file reads through the page
       // thread, where they wait for whatever the page is busy with (30–100 ms against 5 when
-      // read here, measured in the host's engine).
-      const read = file.arrayBuffer().then((bytes) => ({ bytes }), () => ({ bytes: null }));
-      bytesSent = read;
-      read.then(({ bytes }) => (bytes ? channel.analyse(bytes, next.serial, settings.opts) : { error: 'unreadable' })).then((r) => {
+      // read here, measured in the host's engine). The readouts change once the bytes are on
+      // their way: in WebKit drawing in software, the frame that shows them held the read back
+      // (7 → 22 ms).
+      bytesSent = file.arrayBuffer().then(
+        (bytes) => ({ answer: channel.analyse(bytes, next.serial, settings.opts) }),
+        () => ({ answer: Promise.resolve({ error: 'unreadable' }) }),
+      ).then((sent) => { loading(); return sent; });
+      analysed = bytesSent.then(({ answer }) => answer).then((r) => {
         if (!r.ok || mine !== loadSerial || (image && image.serial === next.serial)) return;
         asciiFor = next.serial;
         setView(view);
@@ -458,6 +467,8 @@ export function initVazaz(deps = {}) {
         if (r.ascii && JSON.stringify(asciiSettings()) === JSON.stringify(settings)) pending.ascii = Promise.resolve(showAscii(r.ascii, next.serial, settings));
         else recomputeAscii();
       });
+    } else {
+      loading();
     }
     const restoreAscii = () => {
       if (asciiFor !== next.serial) return;
@@ -465,9 +476,11 @@ export function initVazaz(deps = {}) {
       if (image) recomputeAscii();
       else { asciiOut.textContent = '// AWAITING IMAGE //'; setView(view); }
     };
-    // The full decode starts once the bytes are on their way: in WebKit it holds the page thread
-    // for tens of milliseconds, which the read and the handing over would otherwise wait for.
-    if (bytesSent) await bytesSent;
+    // The full decode starts once the bytes are on their way, and with ASCII on show once its
+    // art is (or after ASCII_FIRST_MS at the most): in WebKit the decode holds the page thread
+    // for tens of milliseconds, which the read, the handing over and the art would wait for.
+    if (analysed && view === 'ascii') await Promise.race([analysed, new Promise((resolve) => setTimeout(resolve, ASCII_FIRST_MS))]);
+    else if (bytesSent) await bytesSent;
     let decoded;
     try {
       decoded = await decodeImageFile(file);

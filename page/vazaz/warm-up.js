@@ -1,9 +1,12 @@
-// Readies the reduced JPEG decoder before the first picture comes. A script engine runs a
-// function it has not seen slowly until it has compiled it for the values it meets, so the first
-// picture's decode took three to five times as long as later ones (Chromium 60–80 ms against 20,
-// WebKit 41 against 13–18). A small picture of the same kind, encoded here and decoded a few
-// times while the user has yet to choose a file, takes that cost instead.
+// Readies the reduced JPEG decoder, and the ASCII art made from its copy, before the first
+// picture comes. A script engine runs a function it has not seen slowly until it has compiled it
+// for the values it meets, so the first picture's decode took three to five times as long as
+// later ones (Chromium 60–80 ms against 20, WebKit 41 against 13–18). A small picture of the
+// same kind, encoded here and decoded a few times while the user has yet to choose a file,
+// takes that cost instead.
 import { decodeJpegReduced } from './jpeg-reduced.js';
+import { analysisImage } from './analysis.js';
+import { asciiArt, RAMPS } from './ascii-art.js';
 
 const SIZE = [320, 180];
 const ROUNDS = 24;
@@ -45,7 +48,8 @@ export async function warmUpDecoder({ rounds = ROUNDS } = {}) {
   if (!bytes) return 0;
   for (let i = 0; i < rounds; i++) {
     try {
-      decodeJpegReduced(bytes, { scale: i % 2 ? 8 : 4 });
+      const copy = decodeJpegReduced(bytes, { scale: i % 2 ? 8 : 4 });
+      asciiArt(analysisImage(copy, 60), { cols: 40 + i, ramp: Array.from(RAMPS.classic), shape: copy.own });
     } catch {
       return i;
     }
