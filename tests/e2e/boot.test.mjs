@@ -130,9 +130,14 @@ test('the start command plays the boot once and hands over the console', async (
   // The console is live: a second start command does not boot again.
   const linesBefore = await page.evaluate(() => document.querySelectorAll('#sysOut > *').length);
   await submit(page, 'run quill');
-  // The story's opening lines may still be arriving: the reply is the first line after the echo.
+  // The story's opening lines may still be arriving, before the echo too: the reply is the
+  // first line after the command's own echo.
   const after = await page.evaluate((n) => ({
-    last: [...document.querySelectorAll('#sysOut > *')].slice(n).find((e) => !e.classList.contains('sys-echo'))?.textContent,
+    last: (() => {
+      const lines = [...document.querySelectorAll('#sysOut > *')].slice(n);
+      const echo = lines.findIndex((e) => e.classList.contains('sys-echo') && e.textContent.endsWith('run quill'));
+      return lines.slice(echo + 1).find((e) => !e.classList.contains('sys-echo'))?.textContent;
+    })(),
     bootLines: document.querySelectorAll('#sysOut .sys-boot').length,
     bootHidden: document.getElementById('bootLayer').classList.contains('hidden'),
   }), linesBefore);
