@@ -43,6 +43,11 @@ async function buildEdgeShadows() {
   await runGenerator('tools/glass/build-edge-shadows.mjs', 'buildEdgeShadows', MEDIA_DIR);
 }
 
+// VAZAZ's JPEG kernel, a WebAssembly module the VAZAZ worker imports as bytes.
+async function buildJpegKernel() {
+  await runGenerator('tools/wasm/build-jpeg-kernel.mjs', 'buildJpegKernel', rel('build/gen/jpeg-entropy.wasm'));
+}
+
 async function loadLibraries() {
   const libs = [];
   for (const lib of PAGE_LIBS) {
@@ -122,6 +127,7 @@ async function main() {
   await buildDemoModel();
   await buildSymbolFont();
   await buildEdgeShadows();
+  await buildJpegKernel();
   const libs = await loadLibraries();
   const { js, css } = await bundleMain();
 

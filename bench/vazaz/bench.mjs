@@ -100,7 +100,9 @@ const modules = await build({
       import { extractPalette } from './page/vazaz/extract.js';
       import { analysisImage, decodeReduced } from './page/vazaz/analysis.js';
       import { buildPaletteSync, utils } from 'image-q';
-      window.bench = { asciiArt, rampChars, extractPalette, analysisImage, decodeReduced, buildPaletteSync, utils };`,
+      import { createJpegKernel } from './page/vazaz/jpeg-kernel.js';
+      import kernelBytes from './build/gen/jpeg-entropy.wasm' with { type: 'bytes' };
+      window.bench = { asciiArt, rampChars, extractPalette, analysisImage, decodeReduced, buildPaletteSync, utils, kernel: createJpegKernel(kernelBytes) };`,
     resolveDir: ROOT,
   },
   bundle: true, write: false, format: 'iife', target: 'es2020', logLevel: 'warning',
@@ -118,7 +120,7 @@ await page.addScriptTag({ content: modules.outputFiles[0].text });
 await page.evaluate((b64) => { window.jpeg = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)); }, jpeg.toString('base64'));
 
 const ours = await page.evaluate(async (runs) => {
-  const { asciiArt, rampChars, extractPalette, analysisImage, decodeReduced, buildPaletteSync, utils } = window.bench;
+  const { asciiArt, rampChars, extractPalette, analysisImage, decodeReduced, buildPaletteSync, utils, kernel } = window.bench;
   const file = () => new Blob([window.jpeg], { type: 'image/jpeg' });
   // The page's worker's way: the size from the JPEG header, the reduced decode, the copy.
   const reduced = async () => {
@@ -134,7 +136,7 @@ const ours = await page.evaluate(async (runs) => {
     bitmap.close();
     return ctx.getImageData(0, 0, canvas.width, canvas.height);
   };
-  const out = { decode: [], ascii: [], asciiAll: [], extract: [], extractAll: [], imageq: [], fullAscii: [], fullExtract: [], reducedDecode: [], ownAll: [], ownDecode: [] };
+  const out = { decode: [], ascii: [], asciiAll: [], extract: [], extractAll: [], imageq: [], fullAscii: [], fullExtract: [], reducedDecode: [], ownAll: [], ownDecode: [], wasmAll: [], wasmDecode: [], wasmFirst: 0 };
   let rows = 0, palette = [], iqPalette = [], fullRows = 0, fullPalette = [];
   for (let i = 0; i < runs; i++) {
     let t = performance.now();
@@ -150,15 +152,18 @@ const ours = await page.evaluate(async (runs) => {
     out.extractAll.push(performance.now() - t);
     out.extract.push(out.extractAll.at(-1) - dt);
   }
-  // Our own reduced decoder, as the worker runs it where the platform has no scaled decoder.
-  for (let i = 0; i < runs; i++) {
-    const t = performance.now();
-    const r = await decodeReduced(file(), { platform: false });
-    if (!r || r.by !== 'own') throw new Error('our reduced decoder did not take the photograph');
-    const small = analysisImage(r.image);
-    out.ownDecode.push(performance.now() - t);
-    asciiArt(small, { cols: 220, ramp: rampChars('classic'), shape: r.own });
-    out.ownAll.push(performance.now() - t);
+  // Our own reduced decoder: with its WebAssembly loops, as the worker runs it, and with the
+  // script's own. The WebAssembly runs first, so that its first run is a first run.
+  for (const [opts, all, dec] of [[{ kernel }, out.wasmAll, out.wasmDecode], [{}, out.ownAll, out.ownDecode]]) {
+    for (let i = 0; i < runs; i++) {
+      const t = performance.now();
+      const r = await decodeReduced(file(), { platform: false, ...opts });
+      if (!r || r.by !== 'own') throw new Error('our reduced decoder did not take the photograph');
+      const small = analysisImage(r.image);
+      dec.push(performance.now() - t);
+      asciiArt(small, { cols: 220, ramp: rampChars('classic'), shape: r.own });
+      all.push(performance.now() - t);
+    }
   }
   for (let i = 0; i < runs; i++) {
     let t = performance.now();
@@ -263,7 +268,9 @@ const row = (name, value, base, goal) => console.log(`  ${name.padEnd(44)} ${val
 console.log(`ASCII, 220 columns, decode included (best of ${RUNS})           ours           jp2a   ratio (goal ≥ 2×)`);
 row(`ours ${220} × ${ours.rows}, jp2a 220 × ${jp2aRows}`, ms(best(ours.asciiAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.asciiAll)).toFixed(2)}× faster`);
 console.log(`  (ours: size + reduced decode + reduced copy ${ms(best(ours.reducedDecode))}, art ${ms(best(ours.ascii))})`);
-row('ours with our own reduced decoder (as in WebKit)', ms(best(ours.ownAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.ownAll)).toFixed(2)}× faster`);
+row('ours with our own reduced decoder, WebAssembly', ms(best(ours.wasmAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.wasmAll)).toFixed(2)}× faster`);
+console.log(`  (read, our reduced decode and copy ${ms(best(ours.wasmDecode))}; the first run ${ms(ours.wasmAll[0])})`);
+row('ours with our own reduced decoder, script only', ms(best(ours.ownAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.ownAll)).toFixed(2)}× faster`);
 console.log(`  (read, our reduced decode and copy ${ms(best(ours.ownDecode))})`);
 row(`ours from a full decode, 220 × ${ours.fullRows}`, ms(best(ours.fullAscii)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.fullAscii)).toFixed(2)}× faster`);
 console.log(`  (full decode and read-back ${ms(best(ours.decode))})`);

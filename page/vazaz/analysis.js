@@ -96,11 +96,12 @@ export function mayBeJpeg(file) {
  * orientation: the reduced copy is not sure to be turned as the full decode is), for what
  * neither decoder takes, and for damaged files (the full decode says what is wrong with them).
  * @param {Blob|ArrayBuffer} file the file, or its bytes (read by a caller that knows it may be a JPEG)
- * @param {{platform?: boolean}} [o] `platform: false` leaves the platform's decoder out
+ * @param {{platform?: boolean, kernel?: object}} [o] `platform: false` leaves the platform's
+ *   decoder out; `kernel`: our decoder's WebAssembly loops (jpeg-kernel.js)
  * @returns {Promise<{own: {width: number, height: number},
  *   image: {width: number, height: number, data: Uint8ClampedArray}, by: 'platform'|'own'} | null>}
  */
-export async function decodeReduced(file, { platform = true } = {}) {
+export async function decodeReduced(file, { platform = true, kernel = null } = {}) {
   let bytes = file;
   if (!(file instanceof ArrayBuffer)) {
     if (!mayBeJpeg(file)) return null;
@@ -120,17 +121,17 @@ export async function decodeReduced(file, { platform = true } = {}) {
     const image = await platformReduced(bytes, head);
     if (image) return { own: { width: head.width, height: head.height }, image, by: 'platform' };
   }
-  const image = ownReduced(new Uint8Array(bytes), head);
+  const image = ownReduced(new Uint8Array(bytes), head, kernel);
   return image && { own: { width: head.width, height: head.height }, image, by: 'own' };
 }
 
 /** Our own decode at an eighth, or a quarter, whichever is the smaller still ANALYSIS_WIDTH across. */
-function ownReduced(bytes, head) {
+function ownReduced(bytes, head, kernel) {
   const scale = [8, 4].find((s) => Math.ceil(head.width / s) >= ANALYSIS_WIDTH);
   // Past this the copy's own planes would take hundreds of MB: the full decode's scaling copes.
   if (!scale || (head.width / scale) * (head.height / scale) > OWN_MAX_PIXELS) return null;
   try {
-    const out = decodeJpegReduced(bytes, { scale });
+    const out = decodeJpegReduced(bytes, { scale, kernel });
     return out && { width: out.width, height: out.height, data: out.data };
   } catch {
     return null;

@@ -24,6 +24,8 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
   const imageAcks = new Map(); // id → resolve
   /** Decodes the worker's warm-up ran: null until it has answered. */
   let warmRounds = null;
+  /** Whether the worker runs the JPEG decoder's WebAssembly loops (known with the warm-up's answer). */
+  let wasmKernel = null;
 
   // The worker starts with the first job, not with the page: a console that never opens VAZAZ
   // pays nothing for it.
@@ -69,7 +71,7 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
   }
 
   function answer(reply) {
-    if (reply.type === 'warm') { warmRounds = reply.rounds; return; }
+    if (reply.type === 'warm') { warmRounds = reply.rounds; wasmKernel = reply.kernel; return; }
     if (reply.type === 'image' || reply.type === 'bitmap' || reply.type === 'analyse') {
       const resolve = imageAcks.get(reply.id);
       imageAcks.delete(reply.id);
@@ -176,6 +178,7 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
     },
 
     get warmRounds() { return warmRounds; },
+    get wasmKernel() { return wasmKernel; },
 
     /** True while the jobs run on a worker. */
     get onWorker() { return worker !== null; },

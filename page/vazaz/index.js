@@ -618,6 +618,8 @@ export function initVazaz(deps = {}) {
     get onWorker() { return channel.onWorker; },
     /** Decodes the worker's warm-up ran (null until it is done). */
     get warmRounds() { return channel.warmRounds; },
+    /** Whether the worker decodes JPEGs with its WebAssembly loops (null until the warm-up is done). */
+    get wasmKernel() { return channel.wasmKernel; },
     /** The newest DITHER job: its pixels are on the canvas once it settles. */
     ditherJob: () => pending.dither,
     /** What the views currently hold, for diagnostics. */

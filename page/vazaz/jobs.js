@@ -10,9 +10,10 @@ import { analysisImage, decodeReduced } from './analysis.js';
 import { workingSize } from './geometry.js';
 
 /**
+ * @param {{jpegKernel?: object}} [o] the reduced JPEG decoder's WebAssembly loops (jpeg-kernel.js)
  * @returns {{handle(msg: object): {reply: object, transfer: Transferable[]}}}
  */
-export function createJobs() {
+export function createJobs({ jpegKernel = null } = {}) {
   let image = null;
   let serial = 0;
   // The image's block means for any BLOCK, built with the first pixelated job of each image: a
@@ -94,7 +95,7 @@ export function createJobs() {
      */
     async analyse(msg) {
       const no = (error) => ({ reply: { type: 'analyse', id: msg.id, serial: msg.serial, error }, transfer: [] });
-      const small = await decodeReduced(msg.file);
+      const small = await decodeReduced(msg.file, { kernel: jpegKernel });
       if (!small) return no('no reduced decode');
       // Too late: the full picture, or a newer one, came first.
       if (msg.serial < serial || (analysis && analysis.serial >= msg.serial)) return no('superseded');

@@ -42,7 +42,7 @@ const QUADRANT_WEIGHT = Float64Array.from({ length: 8 }, (_, u) => {
  * does not count, and for positions past the block (where an end of block lands), so that every
  * coefficient is added somewhere without a branch.
  */
-const GROUP = Uint8Array.from({ length: 128 }, (_, z) => {
+export const GROUP = Uint8Array.from({ length: 128 }, (_, z) => {
   if (z > 63) return 4;
   const k = ZIGZAG[z];
   const u = k & 7;
@@ -60,24 +60,26 @@ class Unsupported extends Error {}
 
 /**
  * @param {Uint8Array} bytes a whole JPEG file
- * @param {{scale?: 4|8}} [o] the output is 1 / scale of the picture's size
+ * @param {{scale?: 4|8, kernel?: ReturnType<import('./jpeg-kernel.js').createJpegKernel>}} [o]
+ *   the output is 1 / scale of the picture's size; `kernel` runs the loops over the data and
+ *   the pixels in place of this file's own (the same loops in WebAssembly, jpeg-kernel.js)
  * @returns {{width: number, height: number, data: Uint8ClampedArray, own: {width: number, height: number}} | null}
  *   RGBA at ⌈width / scale⌉ × ⌈height / scale⌉, opaque; `own` the picture's stored size. Null
  *   for what this decoder does not take (see above). A picture whose data is cut short keeps
  *   what came before the cut; the rest is mid-grey.
  * @throws {Error} on a damaged file
  */
-export function decodeJpegReduced(bytes, { scale = 4 } = {}) {
+export function decodeJpegReduced(bytes, { scale = 4, kernel = null } = {}) {
   if (scale !== 4 && scale !== 8) throw new RangeError(`jpeg: scale must be 4 or 8, got ${scale}`);
   try {
-    return decode(bytes, scale === 4 ? 2 : 1);
+    return decode(bytes, scale === 4 ? 2 : 1, kernel);
   } catch (err) {
     if (err instanceof Unsupported) return null;
     throw err;
   }
 }
 
-function decode(bytes, per) {
+function decode(bytes, per, kernel) {
   if (bytes.length < 4 || bytes[0] !== 0xff || bytes[1] !== 0xd8) throw new Error('jpeg: not a JPEG');
   const quant = [];
   const dcTables = [];
@@ -105,7 +107,7 @@ function decode(bytes, per) {
       case 0xdd: restartInterval = seg.length >= 2 ? (seg[0] << 8) | seg[1] : 0; break;
       case 0xe0: if (seg.length >= 5 && seg[0] === 0x4a && seg[1] === 0x46 && seg[2] === 0x49 && seg[3] === 0x46 && seg[4] === 0) jfif = true; break;
       case 0xee: if (seg.length >= 12 && String.fromCharCode(...seg.subarray(0, 5)) === 'Adobe') adobeTransform = seg[11]; break;
-      case 0xc0: case 0xc1: frame = readFrame(seg, per); break;
+      case 0xc0: case 0xc1: frame = readFrame(seg, per, kernel, bytes); break;
       case 0xda: {
         if (!frame) throw new Error('jpeg: scan before the frame header');
         p = decodeScan(bytes, end, seg, frame, dcTables, acTables, quant, restartInterval);
@@ -207,8 +209,11 @@ function readHuffmanTables(seg, dcTables, acTables) {
   }
 }
 
-/** The frame header; `per`: output samples per block and axis (2 at a quarter, 1 at an eighth). */
-function readFrame(seg, per) {
+/**
+ * The frame header, and the planes its components' samples go to; `per`: output samples per
+ * block and axis (2 at a quarter, 1 at an eighth). With a kernel, the planes are in its memory.
+ */
+function readFrame(seg, per, kernel, bytes) {
   if (seg.length < 6) throw new Error('jpeg: short frame header');
   if (seg[0] !== 8) throw new Unsupported();
   const height = (seg[1] << 8) | seg[2];
@@ -238,10 +243,12 @@ function readFrame(seg, per) {
     c.blocksX = Math.ceil((Math.ceil((width * c.h) / hMax)) / 8);
     c.blocksY = Math.ceil((Math.ceil((height * c.v) / vMax)) / 8);
     c.stride = mcusX * c.h * per;
-    // Mid-grey where no data comes, as other decoders show a picture cut short.
-    c.plane = new Float32Array(c.stride * mcusY * c.v * per).fill(128);
   }
-  return { width, height, per, hMax, vMax, mcusX, mcusY, components, componentsDone: components.map(() => false) };
+  // Mid-grey where no data comes, as other decoders show a picture cut short.
+  const lengths = components.map((c) => c.stride * mcusY * c.v * per);
+  const planes = kernel ? kernel.start(bytes, lengths) : lengths.map((n) => new Float32Array(n).fill(128));
+  components.forEach((c, i) => { c.plane = planes[i]; });
+  return { width, height, per, hMax, vMax, mcusX, mcusY, components, componentsDone: components.map(() => false), kernel };
 }
 
 /**
@@ -271,7 +278,6 @@ function decodeScan(bytes, start, seg, frame, dcTables, acTables, quant, restart
     comps.push({ c, dc, ac, weight, pred: 0 });
     frame.componentsDone[ci] = true;
   }
-  const { data, length, restarts, next } = entropyData(bytes, start);
   const single = comps.length === 1;
   // A scan of one component codes its blocks row by row, only those that hold picture.
   const unitsX = single ? comps[0].c.blocksX : frame.mcusX;
@@ -290,18 +296,17 @@ function decodeScan(bytes, start, seg, frame, dcTables, acTables, quant, restart
     for (let by = 0; by < bv; by++) for (let bx = 0; bx < bh; bx++) order.push({ slot, offset: by * per * sc.c.stride + bx * per });
   });
   const scan = {
-    data,
-    length,
     quarter: frame.per === 2,
     unitsX,
     blockSlot: Uint8Array.from(order, (o) => o.slot),
     blockOffset: Int32Array.from(order, (o) => o.offset),
     comps,
   };
-  for (let n = 0, segment = 0; n < total; n += interval, segment++) {
-    // A scan cut short keeps what came before the cut.
-    if (segment >= restarts.length) break;
-    for (const sc of comps) sc.pred = 0;
+  if (frame.kernel) return frame.kernel.decodeScan(start, scan, total, interval);
+  const { data, length, restarts, next } = entropyData(bytes, start);
+  Object.assign(scan, { data, length });
+  // A scan cut short keeps what came before the cut.
+  for (let n = 0, segment = 0; n < total && segment < restarts.length; n += interval, segment++) {
     decodeUnits(scan, restarts[segment], n, Math.min(total, n + interval));
   }
   return next;
@@ -412,8 +417,9 @@ function decodeUnits(scan, pos, first, last) {
       plane[i + stride] = a + b - c - d;
       plane[i + stride + 1] = a - b - c + d;
     }
-    // The data ran out: the rest of the picture stays grey.
-    if (pos > length) return;
+    // The data ran out: the rest of the picture stays grey. (The bytes read into the buffer
+    // but not yet used do not count: the kernel reads further ahead.)
+    if (pos - (bits >> 3) > length) return;
   }
 }
 
@@ -435,8 +441,14 @@ function output(frame, { adobeTransform, jfif }) {
   const scale = 8 / frame.per;
   const width = Math.ceil(frame.width / scale);
   const height = Math.ceil(frame.height / scale);
-  const data = new Uint8ClampedArray(width * height * 4);
   const [c0, c1, c2] = frame.components;
+  // Three components are YCbCr unless the file says RGB (an Adobe marker with no transform, or
+  // components named R, G, B without a JFIF marker).
+  const named = c1 && c0.id === 0x52 && c1.id === 0x47 && c2.id === 0x42;
+  const rgb = adobeTransform === 0 || (adobeTransform < 0 && !jfif && named);
+  const own = { width: frame.width, height: frame.height };
+  if (frame.kernel) return { width, height, data: frame.kernel.output(frame, width, height, !c1 ? 'grey' : rgb ? 'rgb' : 'ycc'), own };
+  const data = new Uint8ClampedArray(width * height * 4);
   const colOf = (c) => Uint32Array.from({ length: width }, (_, x) => Math.floor((x * c.h) / frame.hMax));
   const rowOf = (c, y) => Math.floor((y * c.v) / frame.vMax) * c.stride;
   const x0 = colOf(c0);
@@ -448,12 +460,8 @@ function output(frame, { adobeTransform, jfif }) {
         data[o] = g; data[o + 1] = g; data[o + 2] = g; data[o + 3] = 255;
       }
     }
-    return { width, height, data, own: { width: frame.width, height: frame.height } };
+    return { width, height, data, own };
   }
-  // Three components are YCbCr unless the file says RGB (an Adobe marker with no transform, or
-  // components named R, G, B without a JFIF marker).
-  const named = c0.id === 0x52 && c1.id === 0x47 && c2.id === 0x42;
-  const rgb = adobeTransform === 0 || (adobeTransform < 0 && !jfif && named);
   const x1 = colOf(c1);
   const x2 = colOf(c2);
   for (let y = 0, o = 0; y < height; y++) {
@@ -474,5 +482,5 @@ function output(frame, { adobeTransform, jfif }) {
       data[o + 3] = 255;
     }
   }
-  return { width, height, data, own: { width: frame.width, height: frame.height } };
+  return { width, height, data, own };
 }

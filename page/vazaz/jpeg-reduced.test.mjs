@@ -7,11 +7,14 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { decodeJpegReduced } from './jpeg-reduced.js';
+import { createJpegKernel } from './jpeg-kernel.js';
 import { decodeReduced, mayBeJpeg } from './analysis.js';
 import { createJobs } from './jobs.js';
 import { photoLikeImage } from '../../bench/stage/test-image.mjs';
 
 const CONVERT = '/usr/bin/convert';
+// Built with the page (make page), as the worker imports it.
+const KERNEL = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../build/gen/jpeg-entropy.wasm');
 let dir;
 let source;
 before(() => {
@@ -115,6 +118,40 @@ describe('reduced JPEG decode', () => {
         if (out) assert.equal(out.data.length, out.width * out.height * 4);
       } catch (err) {
         assert.ok(err instanceof Error && /^jpeg: /.test(err.message), `${i}: ${err}`);
+      }
+    }
+  });
+});
+
+describe('the WebAssembly loops', () => {
+  test('give the script\'s results to the last bit: every coding, both scales, damaged files too', () => {
+    const kernel = createJpegKernel(readFileSync(KERNEL));
+    const files = [
+      ['4:4:4', ['-quality', '92', '-sampling-factor', '1x1']],
+      ['4:2:0 with restarts', ['-quality', '85', '-sampling-factor', '2x2', '-define', 'jpeg:restart-interval=2']],
+      ['4:2:2', ['-quality', '75', '-sampling-factor', '2x1']],
+      ['grey', ['-colorspace', 'Gray', '-quality', '85']],
+      ['quality 20', ['-quality', '20', '-sampling-factor', '1x1']],
+    ].map(([what, options]) => [what, new Uint8Array(readFileSync(jpeg(`k-${what.replace(/\W+/g, '-')}`, options)))]);
+    let seed = 99;
+    const random = () => ((seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32);
+    const cases = [];
+    for (const [what, bytes] of files) {
+      cases.push([what, bytes], [`${what}, cut at 55 %`, bytes.subarray(0, Math.floor(bytes.length * 0.55))]);
+      for (let i = 0; i < 20; i++) {
+        const bad = bytes.slice();
+        for (let k = 0; k < 1 + (i % 6); k++) bad[600 + Math.floor(random() * (bad.length - 600))] = Math.floor(random() * 256);
+        cases.push([`${what}, damaged ${i}`, bad]);
+      }
+    }
+    const run = (bytes, scale, opts) => { try { return decodeJpegReduced(bytes, { scale, ...opts }); } catch (err) { return err.message; } };
+    for (const [what, bytes] of cases) {
+      for (const scale of [4, 8]) {
+        const script = run(bytes, scale, {});
+        const wasm = run(bytes, scale, { kernel });
+        if (typeof script === 'string' || script === null) { assert.equal(wasm, script, `${what} at 1/${scale}`); continue; }
+        assert.deepEqual([wasm.width, wasm.height], [script.width, script.height], what);
+        assert.ok(Buffer.from(wasm.data.buffer, wasm.data.byteOffset, wasm.data.length).equals(Buffer.from(script.data.buffer, script.data.byteOffset, script.data.length)), `${what} at 1/${scale}: the same pixels`);
       }
     }
   });

@@ -34,11 +34,12 @@ async function warmUpPicture() {
 }
 
 /**
- * Decodes the warm-up picture ROUNDS times at both scales, one decode per task, so that a job
+ * Decodes the warm-up picture ROUNDS times at both scales (with `kernel`, the WebAssembly loops,
+ * where there is one: its first runs are slower too), one decode per task, so that a job
  * sent meanwhile runs between two of them. Resolves with the rounds done (0 where the platform
  * cannot make the picture); never rejects.
  */
-export async function warmUpDecoder({ rounds = ROUNDS } = {}) {
+export async function warmUpDecoder({ rounds = ROUNDS, kernel = null } = {}) {
   let bytes;
   try {
     bytes = await warmUpPicture();
@@ -48,7 +49,7 @@ export async function warmUpDecoder({ rounds = ROUNDS } = {}) {
   if (!bytes) return 0;
   for (let i = 0; i < rounds; i++) {
     try {
-      const copy = decodeJpegReduced(bytes, { scale: i % 2 ? 8 : 4 });
+      const copy = decodeJpegReduced(bytes, { scale: i % 2 ? 8 : 4, kernel });
       asciiArt(analysisImage(copy, 60), { cols: 40 + i, ramp: Array.from(RAMPS.classic), shape: copy.own });
     } catch {
       return i;

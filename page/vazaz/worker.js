@@ -1,11 +1,21 @@
 // The VAZAZ worker: dithering, ASCII and palette extraction off the page thread.
 import { createJobs } from './jobs.js';
 import { warmUpDecoder } from './warm-up.js';
+import { createJpegKernel } from './jpeg-kernel.js';
+import kernelBytes from '../../build/gen/jpeg-entropy.wasm' with { type: 'bytes' };
 
-const jobs = createJobs();
+// The reduced JPEG decoder's loops in WebAssembly where the platform runs it; the script's own
+// loops where it does not.
+let jpegKernel = null;
+try {
+  jpegKernel = createJpegKernel(kernelBytes);
+} catch (err) {
+  console.warn('VAZAZ: no WebAssembly JPEG kernel, decoding in script:', err);
+}
+const jobs = createJobs({ jpegKernel });
 self.onmessage = (e) => {
   if (e.data.type === 'warm') {
-    warmUpDecoder().then((rounds) => self.postMessage({ type: 'warm', rounds }));
+    warmUpDecoder({ kernel: jpegKernel }).then((rounds) => self.postMessage({ type: 'warm', rounds, kernel: !!jpegKernel }));
     return;
   }
   if (e.data.type === 'analyse') {

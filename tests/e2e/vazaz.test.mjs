@@ -488,9 +488,10 @@ function exifOrientation(orientation) {
 
 test('a JPEG photograph: ASCII has the full picture\'s grid in the source\'s colours; one stored turned (EXIF) is shown turned in every view, ASCII too; the JPEG decoder is readied when the page comes up', async () => {
   const page = await vazazPage();
-  // Every round of the warm-up decoded the platform's own JPEG without an error.
+  // Every round of the warm-up decoded the platform's own JPEG without an error, with the
+  // decoder's WebAssembly loops.
   await page.waitForFunction(() => window.QUILL.vazaz.warmRounds !== null);
-  assert.equal(await page.evaluate(() => window.QUILL.vazaz.warmRounds), 24);
+  assert.deepEqual(await page.evaluate(() => [window.QUILL.vazaz.warmRounds, window.QUILL.vazaz.wasmKernel]), [24, true]);
   await pick(page, 'aCols', 220);
   await pick(page, 'aColorMode', 'source');
   const out = await page.evaluate(async (exif) => {

@@ -84,8 +84,9 @@ describe('VAZAZ in the desktop host', { skip: (!existsSync(BIN) && `no test buil
       assert.equal(refused.vazaz.readout, 'ERROR: NOT AN IMAGE: notes.txt — KEPT THE CURRENT IMAGE');
       assert.equal(refused.vazaz.hasImage, true, 'the picture stays');
 
-      // The page readied its JPEG decoder when it came up.
-      assert.equal((await stateWhere(host, (s) => s.vazaz.warm !== null, 'the decoder\'s warm-up', 60000)).vazaz.warm, 24);
+      // The page readied its JPEG decoder when it came up, with its WebAssembly loops.
+      const warm = await stateWhere(host, (s) => s.vazaz.warm !== null, 'the decoder\'s warm-up', 60000);
+      assert.deepEqual([warm.vazaz.warm, warm.vazaz.wasm], [24, true]);
       execFileSync('convert', ['-size', '1920x1080', 'gradient:navy-orange', '-quality', '90', join(files, 'photo.jpg')]);
       seen = host.reports.length;
       await dropFiles(id, [join(files, 'photo.jpg')], latestState(host).vazaz.at.drop);
