@@ -108,3 +108,20 @@ describe('reduced copy', () => {
     assert.match(jobs.handle({ type: 'ascii', id: 2, serial: 3, opts: { cols: 4, ramp: ['#'] } }).reply.error, /no image/);
   });
 });
+
+test('a picture the worker decodes after a newer one came is not taken in its place', async () => {
+  const had = globalThis.createImageBitmap;
+  let closed = 0;
+  // The platform's decoder, answering late: the newer picture is held by then.
+  globalThis.createImageBitmap = async () => ({ width: 4, height: 4, close() { closed++; } });
+  try {
+    const jobs = createJobs();
+    jobs.handle({ type: 'image', id: 1, serial: 7, width: 4, height: 4, buffer: new Uint8ClampedArray(64).fill(200).buffer });
+    const { reply } = await jobs.decode({ id: 2, serial: 6, file: new Blob([]), width: 4, height: 4 });
+    assert.deepEqual([reply.type, reply.superseded, closed], ['decode', true, 1]);
+    // The newer picture is still the one the jobs answer for.
+    assert.equal(jobs.handle({ type: 'ascii', id: 3, serial: 7, opts: { cols: 4, ramp: [' ', '#'] } }).reply.serial, 7);
+  } finally {
+    globalThis.createImageBitmap = had;
+  }
+});

@@ -72,7 +72,7 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
 
   function answer(reply) {
     if (reply.type === 'warm') { warmRounds = reply.rounds; wasmKernel = reply.kernel; return; }
-    if (reply.type === 'image' || reply.type === 'bitmap' || reply.type === 'analyse') {
+    if (reply.type === 'image' || reply.type === 'bitmap' || reply.type === 'decode' || reply.type === 'analyse') {
       const resolve = imageAcks.get(reply.id);
       imageAcks.delete(reply.id);
       // The jobs hold the flattened bitmap's pixels now: that bitmap is what to send again.
@@ -133,6 +133,22 @@ export function createChannel({ startWorker = null, localJobs = createJobs } = {
       lastImageId = id;
       const acked = new Promise((resolve) => imageAcks.set(id, resolve));
       post(msg);
+      return acked;
+    },
+
+    /**
+     * Has the worker decode the file at width × height and hold it, as setImageBitmap() does with
+     * a picture decoded on the page. Only on a worker.
+     * @returns {Promise<{bitmap?: ImageBitmap, superseded?: true, error?: string}>} the flattened
+     *   picture; an error where the worker cannot decode it (then decode it on the page)
+     */
+    decodeImage(file, width, height, serial) {
+      ensureWorker();
+      if (!worker) return Promise.resolve({ type: 'decode', serial, error: 'no worker' });
+      const id = nextId++;
+      lastImageId = id;
+      const acked = new Promise((resolve) => imageAcks.set(id, resolve));
+      worker.postMessage({ type: 'decode', id, serial, width, height, file });
       return acked;
     },
 

@@ -4,7 +4,7 @@
 import './vazaz.css';
 import workerSource from './worker.js?worker-source';
 import { createChannel } from './channel.js';
-import { decodeImageFile, flattenOnPage, LoadError } from './loader.js';
+import { decodeImageFile, flattenOnPage, imageFileSize, isSvg, LoadError } from './loader.js';
 import { mayBeJpeg } from './analysis.js';
 import { expandBlocks } from './preprocess.js';
 import { rampChars, CELL_ASPECT } from './ascii-art.js';
@@ -481,40 +481,60 @@ export function initVazaz(deps = {}) {
     // for tens of milliseconds, which the read, the handing over and the art would wait for.
     if (analysed && view === 'ascii') await Promise.race([analysed, new Promise((resolve) => setTimeout(resolve, ASCII_FIRST_MS))]);
     else if (bytesSent) await bytesSent;
-    let decoded;
-    try {
-      decoded = await decodeImageFile(file);
-    } catch (err) {
+    const failed = (err) => {
       if (mine === loadSerial) { loadFailed(name, err); restoreAscii(); }
       return { ok: false, error: err instanceof LoadError ? err.message : 'CANNOT DECODE' };
-    }
-    if (mine !== loadSerial) { release(decoded.source); restoreAscii(); return { ok: false, error: 'SUPERSEDED' }; }
-    const { source, ...size } = decoded;
-    Object.assign(next, size);
-    // Flattened and read back where the jobs run; on the page only where they cannot draw.
+    };
+    // A picture decoded on the page, flattened and read back where the jobs run (on the page
+    // only where they cannot draw). {handed: null, bitmap: the error} when that failed.
+    const handOver = async (source, size) => {
+      try {
+        const held = source instanceof HTMLCanvasElement ? { error: 'a canvas stays on the page' } : await channel.setImageBitmap(source, size.width, size.height, next.serial);
+        if (!held.error) return { bitmap: held.bitmap, handed: true };
+        const flat = await flattenOnPage(source, size.width, size.height);
+        // A newer load may have handed over its image meanwhile: never send an older one after it.
+        if (mine !== loadSerial) return { bitmap: flat.bitmap, handed: false };
+        await channel.setImage(flat.pixels, next.serial);
+        return { bitmap: flat.bitmap, handed: true };
+      } catch (err) {
+        return { bitmap: err, handed: null };
+      } finally {
+        release(source);
+      }
+    };
+    // Decoded, flattened and read back on the worker where it can: WebKit's createImageBitmap
+    // decodes on the thread that calls it (a 12,000 × 12,000 JPEG held the page for 3.7 s).
     // Once the jobs hold this image it is shown, even if a newer load has started meanwhile:
     // that one replaces it when it succeeds, and if it fails this is the image kept.
     let bitmap;
     let handed = false;
-    try {
-      const held = source instanceof HTMLCanvasElement ? { error: 'a canvas stays on the page' } : await channel.setImageBitmap(source, size.width, size.height, next.serial);
-      if (held.error) {
-        const flat = await flattenOnPage(source, size.width, size.height);
-        bitmap = flat.bitmap;
-        // A newer load may have handed over its image meanwhile: never send an older one after it.
-        if (mine === loadSerial) {
-          handed = true;
-          await channel.setImage(flat.pixels, next.serial);
-        }
-      } else {
-        handed = true;
-        bitmap = held.bitmap;
+    if (!isSvg(file)) {
+      let size;
+      try {
+        size = await imageFileSize(file);
+      } catch (err) {
+        return failed(err);
       }
-    } catch (err) {
-      if (mine === loadSerial) { loadFailed(name, err); restoreAscii(); }
-      return { ok: false, error: err instanceof LoadError ? err.message : 'CANNOT DECODE' };
-    } finally {
-      release(source);
+      const held = await channel.decodeImage(file, size.width, size.height, next.serial);
+      if (held.superseded) { restoreAscii(); return { ok: false, error: 'SUPERSEDED' }; }
+      if (!held.error) {
+        Object.assign(next, size, { decodedOn: 'worker' });
+        bitmap = held.bitmap;
+        handed = true;
+      }
+    }
+    if (!handed) {
+      let decoded;
+      try {
+        decoded = await decodeImageFile(file);
+      } catch (err) {
+        return failed(err);
+      }
+      if (mine !== loadSerial) { release(decoded.source); restoreAscii(); return { ok: false, error: 'SUPERSEDED' }; }
+      const { source, ...size } = decoded;
+      Object.assign(next, size, { decodedOn: 'page' });
+      ({ bitmap, handed } = await handOver(source, size));
+      if (handed === null) return failed(bitmap);
     }
     if (!handed) { release(bitmap); restoreAscii(); return { ok: false, error: 'SUPERSEDED' }; }
     image = { ...next, bitmap, number: ++loaded };
@@ -625,7 +645,8 @@ export function initVazaz(deps = {}) {
     /** What the views currently hold, for diagnostics. */
     state: () => ({
       view,
-      image: image && { name: image.name, width: image.width, height: image.height, sourceWidth: image.sourceWidth, sourceHeight: image.sourceHeight, serial: image.number },
+      // `decodedOn`: where the picture was decoded, 'worker' or 'page'.
+      image: image && { name: image.name, width: image.width, height: image.height, sourceWidth: image.sourceWidth, sourceHeight: image.sourceHeight, serial: image.number, decodedOn: image.decodedOn },
       dither: ditherResult && { width: ditherResult.grid.width, height: ditherResult.grid.height, block: ditherResult.block },
       // `reduced`: read from a reduced-scale decode of the file rather than the working image.
       ascii: asciiResult && { cols: asciiResult.cols, rows: asciiResult.rows, reduced: asciiResult.reduced },

@@ -106,6 +106,31 @@ export function createJobs({ jpegKernel = null } = {}) {
       return { reply: { type: 'analyse', id: msg.id, serial: msg.serial, ok: true, ascii: art.reply }, transfer: art.transfer };
     },
 
+    /**
+     * Decodes a file at the working size here, off the page thread (WebKit's createImageBitmap
+     * decodes on the thread that calls it: a 12,000 × 12,000 JPEG held the page for 3.7 s), and
+     * holds it as a 'bitmap' message would. Answers as that does, {superseded: true} when a newer
+     * picture came first, or {error} where the platform cannot decode it here.
+     * @param {{id: number, serial: number, file: Blob, width: number, height: number}} msg
+     */
+    async decode(msg) {
+      const no = (error, extra = {}) => ({ reply: { type: 'decode', id: msg.id, serial: msg.serial, error, ...extra }, transfer: [] });
+      if (typeof createImageBitmap !== 'function') return no('no createImageBitmap here');
+      let bitmap;
+      try {
+        bitmap = await createImageBitmap(msg.file, { resizeWidth: msg.width, resizeHeight: msg.height, resizeQuality: 'high' });
+      } catch (err) {
+        return no(String((err && err.message) || err));
+      }
+      try {
+        if (msg.serial < serial) return no('superseded', { superseded: true });
+        const { reply, transfer } = this.handle({ type: 'bitmap', id: msg.id, serial: msg.serial, width: msg.width, height: msg.height, bitmap });
+        return { reply: { ...reply, type: 'decode' }, transfer };
+      } finally {
+        bitmap.close();
+      }
+    },
+
     handle(msg) {
       try {
         const { reply, transfer = [] } = run(msg);

@@ -20,7 +20,7 @@ function naturalSize(url) {
   });
 }
 
-const isSvg = (file) => file.type === 'image/svg+xml' || /\.svgz?$/i.test(file.name || '');
+export const isSvg = (file) => file.type === 'image/svg+xml' || /\.svgz?$/i.test(file.name || '');
 
 /**
  * Draws `source` over black onto a 2D context of width × height and reads the pixels back: the
@@ -57,6 +57,39 @@ export async function flattenOnPage(source, width, height) {
   return { bitmap, pixels };
 }
 
+/** The checks every file passes before it is decoded. @throws {LoadError} */
+function checkFile(file) {
+  if (!file || typeof file.size !== 'number') throw new LoadError('NO FILE');
+  if (file.size === 0) throw new LoadError('EMPTY FILE');
+  // A declared type that is not an image is refused before any decoding; files without a
+  // declared type (common for drops) are left for the decoder to judge.
+  if (file.type && !file.type.startsWith('image/')) throw new LoadError('NOT AN IMAGE');
+}
+
+/**
+ * The picture's size as the platform reports it (its header read, turned as it is shown), and
+ * the working size, without decoding it.
+ * @returns {Promise<{width: number, height: number, sourceWidth: number, sourceHeight: number}>}
+ * @throws {LoadError} as decodeImageFile
+ */
+export async function imageFileSize(file, { maxSide = WORKING_MAX_SIDE } = {}) {
+  checkFile(file);
+  const url = URL.createObjectURL(file);
+  try {
+    let natural;
+    try {
+      natural = await naturalSize(url);
+    } catch {
+      throw new LoadError(file.type ? 'CANNOT DECODE' : 'NOT AN IMAGE');
+    }
+    const sourceWidth = natural.width || 1024;
+    const sourceHeight = natural.height || (natural.width ? natural.width : 1024);
+    return { ...workingSize(sourceWidth, sourceHeight, maxSide), sourceWidth, sourceHeight };
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+}
+
 /**
  * Decodes a file at the working size, off the page thread where the platform allows
  * (createImageBitmap). The result is not yet flattened: the jobs do that, and read the pixels
@@ -69,12 +102,7 @@ export async function flattenOnPage(source, width, height) {
  * @throws {LoadError} "EMPTY FILE", "NOT AN IMAGE" or "CANNOT DECODE"
  */
 export async function decodeImageFile(file, { maxSide = WORKING_MAX_SIDE } = {}) {
-  if (!file || typeof file.size !== 'number') throw new LoadError('NO FILE');
-  if (file.size === 0) throw new LoadError('EMPTY FILE');
-  // A declared type that is not an image is refused before any decoding; files without a
-  // declared type (common for drops) are left for the decoder to judge.
-  if (file.type && !file.type.startsWith('image/')) throw new LoadError('NOT AN IMAGE');
-
+  checkFile(file);
   const url = URL.createObjectURL(file);
   try {
     let natural;

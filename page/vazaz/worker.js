@@ -18,6 +18,10 @@ self.onmessage = (e) => {
     warmUpDecoder({ kernel: jpegKernel }).then((rounds) => self.postMessage({ type: 'warm', rounds, kernel: !!jpegKernel }));
     return;
   }
+  if (e.data.type === 'decode') {
+    jobs.decode(e.data).then(({ reply, transfer }) => self.postMessage(reply, transfer));
+    return;
+  }
   if (e.data.type === 'analyse') {
     jobs.analyse(e.data).then(({ reply, transfer }) => self.postMessage(reply, transfer));
     return;

@@ -247,7 +247,7 @@ test('tool switch: tab, shown blocks and dimmed boxes follow; dimmed boxes ignor
   assert.deepEqual(page.errors, []);
 });
 
-test('a 12,000 × 12,000 image is scaled once to the working size', async () => {
+test('a 12,000 × 12,000 image is scaled once to the working size, on the worker', async () => {
   const page = await vazazPage();
   await load(page, await hugeFlatPng('huge.png', 12000, 12000, [40, 200, 90]));
   const s = await page.evaluate(() => ({
@@ -256,6 +256,8 @@ test('a 12,000 × 12,000 image is scaled once to the working size', async () => 
     readout: document.getElementById('hReadout').textContent,
   }));
   assert.deepEqual([s.state.image.width, s.state.image.height, s.state.image.sourceWidth, s.state.image.sourceHeight], [1920, 1920, 12000, 12000]);
+  // Off the page thread: decoded on the worker.
+  assert.equal(s.state.image.decodedOn, 'worker');
   assert.deepEqual(s.hex, [1920, 1920]);
   assert.deepEqual([s.state.dither.width, s.state.dither.height], [320, 320]);
   assert.equal(s.readout, 'HUGE.PNG 1920×1920 (FROM 12000×12000) — CLICK TO SAMPLE');
@@ -469,7 +471,7 @@ test('loading: drop lights the zone and loads; paste loads; a bad file keeps the
     const d = hex.getContext('2d').getImageData(hex.width >> 1, hex.height >> 1, 1, 1).data;
     return { state: window.QUILL.vazaz.state(), hexPixel: [d[0], d[1], d[2]], hexSize: [hex.width, hex.height], ascii: document.getElementById('asciiOut').textContent };
   });
-  assert.deepEqual(second.state.image, { name: 'second.png', width: 200, height: 400, sourceWidth: 200, sourceHeight: 400, serial: 2 });
+  assert.deepEqual(second.state.image, { name: 'second.png', width: 200, height: 400, sourceWidth: 200, sourceHeight: 400, serial: 2, decodedOn: 'worker' });
   assert.deepEqual([second.hexSize, second.hexPixel], [[200, 400], [20, 40, 230]]);
   assert.deepEqual([second.state.dither.width, second.state.dither.height], [34, 67]);
   assert.equal(second.state.ascii.rows, Math.round(100 * 2 * 0.6));

@@ -64,6 +64,7 @@ inline constexpr const char* kPageProbe = R"JS(
         readout: $('dReadout').textContent,
         // What the ASCII view holds (and whether from the reduced decode), and the decoder's warm-up.
         ascii: (window.QUILL && window.QUILL.vazaz && window.QUILL.vazaz.state().ascii) || null,
+        decodedOn: (window.QUILL && window.QUILL.vazaz && window.QUILL.vazaz.state().image || {}).decodedOn || null,
         warm: window.QUILL && window.QUILL.vazaz ? window.QUILL.vazaz.warmRounds : null,
         wasm: window.QUILL && window.QUILL.vazaz ? window.QUILL.vazaz.wasmKernel : null,
         at: { vazazSwitch: centre(document.querySelector('.tabswitch[data-mod="impro"]')), drop: centre($('vazazDrop')) },

@@ -92,6 +92,8 @@ describe('VAZAZ in the desktop host', { skip: (!existsSync(BIN) && `no test buil
       await dropFiles(id, [join(files, 'photo.jpg')], latestState(host).vazaz.at.drop);
       const photo = await stateWhere(host, (s) => /^1920×1080 · /.test(s.vazaz.readout) && s.vazaz.ascii, 'the photograph', 60000, seen);
       assert.deepEqual(photo.vazaz.ascii, { cols: 100, rows: 34, reduced: true });
+      // Decoded on the worker: this engine's createImageBitmap decodes on the thread that calls it.
+      assert.equal(photo.vazaz.decodedOn, 'worker');
     } finally {
       await host.kill();
     }
