@@ -18,6 +18,8 @@ const VIEWS = ['dither', 'ascii', 'hex'];
 const COPY_FEEDBACK_MS = 1600;
 /** A DITHER job still running after this long says so in the readout. */
 const SLOW_JOB_MS = 250;
+/** How long after the page first comes up the worker starts and warms up (a module switch lasts 870 ms). */
+const WARM_AFTER_SHOWN_MS = 1500;
 /** With ASCII on show, the full decode of a JPEG waits this long at the most for the reduced one's art. */
 const ASCII_FIRST_MS = 250;
 
@@ -613,11 +615,16 @@ export function initVazaz(deps = {}) {
 
   // RED3O's colours and the shared stage settings are read when DITHER computes; changes made
   // on the RED3O page show the next time this page comes up.
-  // The first time the page comes up, the worker starts and readies itself for a picture.
+  // The first time the page comes up, the worker starts and readies itself for a picture, once
+  // the module switch that shows the page is over: starting a worker inside it cost the switch
+  // its length on a throttled CPU. (A picture chosen sooner starts the worker itself.)
   let warmed = false;
   new MutationObserver(() => {
     if (!shown()) return;
-    if (!warmed) { warmed = true; channel.warm(); }
+    if (!warmed) {
+      warmed = true;
+      setTimeout(() => channel.warm(), WARM_AFTER_SHOWN_MS);
+    }
     if (image) recomputeDither();
   }).observe(pageEl, { attributes: true, attributeFilter: ['style'] });
 
