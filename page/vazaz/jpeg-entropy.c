@@ -172,10 +172,11 @@ i32 decode_units(Scan* scan) {
 }
 
 // A scan's entropy-coded data from `in` (n bytes to the end of the file): the stuffed zeros
-// taken out into `out`, the restart markers' places in it into `restarts` (the first is 0).
+// taken out into `out`, the restart markers' places in it into `restarts` (the first is 0; no
+// more than `capacity`: the scan has no more segments than that, the rest go unused).
 // info[0]: the data's length; info[1]: how many restarts; info[2]: where in `in` the marker
 // after the data is.
-void unstuff(const u8* in, i32 n, u8* out, i32* restarts, i32* info) {
+void unstuff(const u8* in, i32 n, u8* out, i32* restarts, i32 capacity, i32* info) {
     i32 o = 0;
     i32 i = 0;
     i32 count = 1;
@@ -198,7 +199,7 @@ void unstuff(const u8* in, i32 n, u8* out, i32* restarts, i32* info) {
             continue;
         }
         if (m >= 0xd0 && m <= 0xd7) {
-            restarts[count++] = o;
+            if (count < capacity) restarts[count++] = o;
             i += 2;
             continue;
         }

@@ -13,6 +13,8 @@ const SCAN_WORDS = 8 + 16 + 16 + 4 * 16;
 const FAILURES = { [-1]: 'jpeg: bad Huffman code', [-2]: 'jpeg: bad DC difference' };
 /** Room for one scan's tables: two Huffman tables (three lookups of 4 KB and a little) and the weights per component. */
 const TABLES_BYTES = 4 * (2 * (3 * 4096 + 512) + 1024);
+/** A module whose memory grew past this for a large picture is let go after it, its memory with it. */
+const KEEP_BYTES = 32 << 20;
 
 /**
  * @param {BufferSource} wasmBytes the module's bytes
@@ -20,10 +22,17 @@ const TABLES_BYTES = 4 * (2 * (3 * 4096 + 512) + 1024);
  */
 export function createJpegKernel(wasmBytes) {
   if (typeof WebAssembly !== 'object') throw new Error('no WebAssembly');
-  const { exports } = new WebAssembly.Instance(new WebAssembly.Module(wasmBytes), {});
-  const { memory } = exports;
-  const heapBase = exports.__heap_base.value;
-  new Uint8Array(memory.buffer, exports.group_table(), 128).set(GROUP);
+  const module = new WebAssembly.Module(wasmBytes);
+  let exports;
+  let memory;
+  let heapBase;
+  const instantiate = () => {
+    ({ exports } = new WebAssembly.Instance(module, {}));
+    memory = exports.memory;
+    heapBase = exports.__heap_base.value;
+    new Uint8Array(memory.buffer, exports.group_table(), 128).set(GROUP);
+  };
+  instantiate();
 
   // One picture at a time: its file, its planes, then the room one scan needs, laid out anew for
   // each picture and for each scan from `scratch` on.
@@ -32,6 +41,9 @@ export function createJpegKernel(wasmBytes) {
   let scratch = 0;
 
   return {
+    /** The module's memory now, in bytes. */
+    get memoryBytes() { return memory.buffer.byteLength; },
+
     /**
      * Takes a picture's file in and lays out its planes, filled with mid-grey.
      * @param {Uint8Array} bytes
@@ -39,6 +51,7 @@ export function createJpegKernel(wasmBytes) {
      * @returns {Float32Array[]} the planes (views of the module's memory, good until the next picture)
      */
     start(bytes, planeLengths) {
+      if (memory.buffer.byteLength > KEEP_BYTES) instantiate();
       let top = heapBase;
       const place = (n) => { top = Math.ceil(top / 8) * 8; const at = top; top += n; return at; };
       file = place(bytes.length);
@@ -46,8 +59,9 @@ export function createJpegKernel(wasmBytes) {
       const planes = planeLengths.map((n) => place(n * 4));
       scratch = top;
       const outBytes = planeLengths[0] * 4 + 128;
-      // A scan's data, its restarts (at most one per two bytes), its tables; or the RGBA.
-      const need = scratch + Math.max(bytes.length + TAIL + 2 * bytes.length + 64 + SCAN_WORDS * 4 + TABLES_BYTES, outBytes) + 64;
+      // A scan's data, its restarts (no more than its units: see decodeScan), its tables; or the RGBA.
+      const units = Math.max(...planeLengths);
+      const need = scratch + Math.max(bytes.length + TAIL + 4 * (units + 2) + 64 + SCAN_WORDS * 4 + TABLES_BYTES, outBytes) + 64;
       if (need > memory.buffer.byteLength) memory.grow(Math.ceil((need - memory.buffer.byteLength) / 65536));
       new Uint8Array(memory.buffer, file, bytes.length).set(bytes);
       return planes.map((at, i) => new Float32Array(memory.buffer, at, planeLengths[i]).fill(128));
@@ -62,10 +76,12 @@ export function createJpegKernel(wasmBytes) {
       const place = (n) => { top = Math.ceil(top / 8) * 8; const at = top; top += n; return at; };
       const remaining = fileLength - start;
       const data = place(remaining + TAIL);
-      const restarts = place(4 * (Math.floor(remaining / 2) + 1));
+      // One segment per restart interval: more markers than that go unused, as in the script.
+      const capacity = Math.ceil(total / interval) + 1;
+      const restarts = place(4 * capacity);
       const info = place(12);
       const descriptor = place(SCAN_WORDS * 4);
-      exports.unstuff(file + start, remaining, data, restarts, info);
+      exports.unstuff(file + start, remaining, data, restarts, capacity, info);
       const [length, restartCount, next] = new Int32Array(memory.buffer, info, 3);
       new Uint8Array(memory.buffer, data + length, TAIL).fill(0);
       const heap = memory.buffer;
@@ -102,7 +118,9 @@ export function createJpegKernel(wasmBytes) {
       const out = scratch + 128;
       new Int32Array(memory.buffer, descriptor, d.length).set(d);
       exports.convert(descriptor, out);
-      return new Uint8ClampedArray(memory.buffer.slice(out, out + width * height * 4));
+      const rgba = new Uint8ClampedArray(memory.buffer.slice(out, out + width * height * 4));
+      if (memory.buffer.byteLength > KEEP_BYTES) instantiate();
+      return rgba;
     },
   };
 }

@@ -200,3 +200,14 @@ describe('the reduced copy for ASCII and EXTRACT', () => {
     assert.equal(again.text, reply.ascii.text);
   });
 });
+
+test('the WebAssembly loops let a large picture\'s memory go after it, and decode the next one alike', () => {
+  // 8000 × 6000 at a quarter: planes of 3 × 2000 × 1500 floats (36 MB), the file and its data.
+  const big = execFileSync(CONVERT, ['-size', '643x410', '-depth', '8', `rgba:${source}`, '-resize', '8000x6000!', '-quality', '95', '-sampling-factor', '1x1', 'jpeg:-'], { maxBuffer: 1 << 28 });
+  const small = new Uint8Array(readFileSync(jpeg('after-big', ['-quality', '85'])));
+  const kernel = createJpegKernel(readFileSync(KERNEL));
+  const out = decodeJpegReduced(new Uint8Array(big), { scale: 4, kernel });
+  assert.deepEqual([out.width, out.height], [2000, 1500]);
+  assert.ok(kernel.memoryBytes < 8 << 20, `${kernel.memoryBytes} bytes kept`);
+  assert.deepEqual(decodeJpegReduced(small, { scale: 4, kernel }).data, decodeJpegReduced(small, { scale: 4 }).data);
+});
