@@ -66,6 +66,20 @@ function checkFile(file) {
   if (file.type && !file.type.startsWith('image/')) throw new LoadError('NOT AN IMAGE');
 }
 
+/** The header of the file at `url` read: the element, the picture's own size and the working size. */
+async function sizeAt(file, url, maxSide) {
+  let natural;
+  try {
+    natural = await naturalSize(url);
+  } catch {
+    throw new LoadError(file.type ? 'CANNOT DECODE' : 'NOT AN IMAGE');
+  }
+  // An SVG without a size of its own still draws; give it a sensible one.
+  const sourceWidth = natural.width || 1024;
+  const sourceHeight = natural.height || (natural.width ? natural.width : 1024);
+  return { img: natural.img, sourceWidth, sourceHeight, ...workingSize(sourceWidth, sourceHeight, maxSide) };
+}
+
 /**
  * The picture's size as the platform reports it (its header read, turned as it is shown), and
  * the working size, without decoding it.
@@ -76,15 +90,8 @@ export async function imageFileSize(file, { maxSide = WORKING_MAX_SIDE } = {}) {
   checkFile(file);
   const url = URL.createObjectURL(file);
   try {
-    let natural;
-    try {
-      natural = await naturalSize(url);
-    } catch {
-      throw new LoadError(file.type ? 'CANNOT DECODE' : 'NOT AN IMAGE');
-    }
-    const sourceWidth = natural.width || 1024;
-    const sourceHeight = natural.height || (natural.width ? natural.width : 1024);
-    return { ...workingSize(sourceWidth, sourceHeight, maxSide), sourceWidth, sourceHeight };
+    const { img: _img, ...size } = await sizeAt(file, url, maxSide);
+    return size;
   } finally {
     URL.revokeObjectURL(url);
   }
@@ -105,17 +112,9 @@ export async function decodeImageFile(file, { maxSide = WORKING_MAX_SIDE } = {})
   checkFile(file);
   const url = URL.createObjectURL(file);
   try {
-    let natural;
-    try {
-      natural = await naturalSize(url);
-    } catch {
-      throw new LoadError(file.type ? 'CANNOT DECODE' : 'NOT AN IMAGE');
-    }
-    // An SVG without a size of its own still draws; give it a sensible one.
-    const sourceWidth = natural.width || 1024;
-    const sourceHeight = natural.height || (natural.width ? natural.width : 1024);
-    const size = workingSize(sourceWidth, sourceHeight, maxSide);
-    const done = (source) => ({ source, width: size.width, height: size.height, sourceWidth, sourceHeight });
+    const natural = await sizeAt(file, url, maxSide);
+    const size = { width: natural.width, height: natural.height };
+    const done = (source) => ({ source, ...size, sourceWidth: natural.sourceWidth, sourceHeight: natural.sourceHeight });
 
     const bitmaps = typeof createImageBitmap === 'function';
     if (bitmaps && !isSvg(file)) {

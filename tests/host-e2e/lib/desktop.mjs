@@ -1,6 +1,6 @@
 // A throwaway X desktop (Xvfb + openbox) and helpers to look at and drive real windows in it.
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -19,17 +19,22 @@ export async function waitFor(check, { timeout = 15000, interval = 100, what = '
 }
 
 export async function startDesktop() {
-  let display = null;
-  let xvfb = null;
-  for (let n = 90; n < 140 && !xvfb; n++) {
-    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
-    const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp'],
-      { stdio: 'ignore' });
-    const ok = await waitFor(() => existsSync(`/tmp/.X11-unix/X${n}`) || proc.exitCode !== null,
-      { timeout: 5000, what: 'Xvfb' }).catch(() => false);
-    if (ok && proc.exitCode === null) { display = `:${n}`; xvfb = proc; } else proc.kill();
-  }
-  if (!xvfb) throw new Error('could not start Xvfb');
+  // Xvfb takes a free display itself and says which on fd 3. Looking for a free number and then
+  // starting a server on it raced when test files started their desktops at once: two took one
+  // display, the loser's exit unseen yet, and typed into each other's windows.
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const display = await new Promise((resolve, reject) => {
+    let said = '';
+    const timer = setTimeout(() => { xvfb.kill(); reject(new Error('could not start Xvfb')); }, 10000);
+    xvfb.stdio[3].on('data', (chunk) => {
+      said += chunk;
+      if (!said.includes('\n')) return;
+      clearTimeout(timer);
+      resolve(`:${said.trim()}`);
+    });
+    xvfb.once('exit', () => { clearTimeout(timer); reject(new Error('could not start Xvfb')); });
+  });
   const env = { ...process.env, DISPLAY: display };
   delete env.WAYLAND_DISPLAY;
   const answers = (...args) => { try { execFileSync(args[0], args.slice(1), { env, stdio: 'pipe' }); return true; } catch { return false; } };
