@@ -3,9 +3,9 @@
 // the file, builds the tables and lays everything out in this module's memory; this side only
 // reads bits. Freestanding: no C library, no allocation, every address handed in.
 //
-// It does exactly what decodeUnits() in jpeg-reduced.js does, with a 64-bit bit buffer (a script
-// engine's bit operations stop at 32), and the same results to the last bit: the script decoder
-// is what the tests compare both against.
+// It does exactly what decodeUnits() in jpeg-reduced.js does, with the same results to the last
+// bit (the script decoder is what the tests compare both against), but reads the bits 64 at a
+// time (a script engine's bit operations stop at 32) and tops its bit buffer up without a branch.
 
 typedef unsigned char u8;
 typedef signed char i8;
@@ -30,7 +30,9 @@ typedef struct {
     const i32* acValPtr;
     const u8* acSymbols;
     i32 acCount;
-    const double* weight;  // [128] by zigzag position: dequantisation times the mean's weight
+    // [4][128] by zigzag position: dequantisation times the mean's weight, then the same split
+    // into the three groups that make up a quarter's samples (0 outside the group)
+    const double* weight;
     float* plane;
     i32 stride;
     i32 unitW;
@@ -38,10 +40,13 @@ typedef struct {
 } Slot;
 
 typedef struct {
-    const u8* data;  // the scan's data, stuffing taken out, padded with zeros
-    i32 length;      // its length without the padding
-    i32 pos;         // where this restart segment starts
-    i32 first;       // the units to decode: [first, last)
+    // The scan's data, stuffing taken out, stored backwards and ending here: the byte at offset
+    // p is end[-1 - p], so that one little-endian load of 8 bytes at end - 8 - p gives the 8
+    // bytes from p on, first byte highest. Padded with zeros before it.
+    const u8* end;
+    i32 length;  // the data's length without the padding
+    i32 pos;     // where this restart segment starts
+    i32 first;   // the units to decode: [first, last)
     i32 last;
     i32 unitsX;
     i32 blocks;   // blocks per unit
@@ -57,10 +62,11 @@ static u8 group[128];
 
 u8* group_table(void) { return group; }
 
-// A code longer than FAST_BITS, the canonical way: (length << 8) | symbol, or -1.
-static i32 slow_symbol(const i32* maxCode, const i32* valPtr, const u8* symbols, i32 count, u64 buf, i32 bits) {
+// A code longer than FAST_BITS, the canonical way: (length << 8) | symbol, or -1. `buf` holds
+// the next bits from its top bit down.
+static i32 slow_symbol(const i32* maxCode, const i32* valPtr, const u8* symbols, i32 count, u64 buf) {
     for (i32 len = FAST_BITS + 1; len <= 16; len++) {
-        i32 code = (i32)((buf >> (bits - len)) & ((1u << len) - 1));
+        i32 code = (i32)(buf >> (64 - len));
         if (code <= maxCode[len]) {
             i32 k = code + valPtr[len];
             if (k < 0 || k >= count) return -1;
@@ -70,73 +76,93 @@ static i32 slow_symbol(const i32* maxCode, const i32* valPtr, const u8* symbols,
     return -1;
 }
 
-// Four more bytes into the bit buffer, which holds fewer than 32: one step, no loop.
-#define REFILL()                                                                                              \
-    do {                                                                                                      \
-        buf = (buf << 32) | ((u64)data[pos] << 24) | ((u64)data[pos + 1] << 16) | ((u64)data[pos + 2] << 8) | \
-              data[pos + 3];                                                                                  \
-        pos += 4;                                                                                             \
-        bits += 32;                                                                                           \
+static inline u64 load_be64(const u8* end, i32 pos) {
+    u64 v;
+    __builtin_memcpy(&v, end - 8 - pos, 8);
+    return v;
+}
+
+// The bit buffer holds the next `bits` bits from its top bit down, zeros below them. A refill
+// tops it up to 56-63 bits without a branch: the bytes from `pos` on are or'ed in under the
+// bits it has (those it holds already from an earlier load are the same bits again), and `pos`
+// moves past the whole bytes that fitted. Every symbol is refilled for: a code and its
+// magnitude bits take up to 31.
+#define REFILL()                               \
+    do {                                       \
+        buf |= load_be64(end, pos) >> bits;    \
+        pos += (63 - bits) >> 3;               \
+        bits |= 56;                            \
     } while (0)
 
-// 0 when the units are done, 1 when the data ran out (the rest stays as it is), -1 for a bad
-// Huffman code, -2 for a bad DC difference.
-i32 decode_units(Scan* scan) {
-    const u8* data = scan->data;
+#define TAKE(n)      \
+    do {             \
+        buf <<= (n); \
+        bits -= (n); \
+    } while (0)
+
+// A value of `size` magnitude bits (1-16) from the top of the buffer, sign extended the JPEG way.
+static inline i32 magnitude(u64 buf, i32 size) {
+    i32 v = (i32)(buf >> (64 - size));
+    return v < (1 << (size - 1)) ? v - ((1 << size) - 1) : v;
+}
+
+// One segment's units; `quarter` is a constant where it is inlined, so that the sums are only
+// added where they are kept.
+static inline __attribute__((always_inline)) i32 decode(const Scan* scan, const i32 quarter) {
+    const u8* end = scan->end;
     const i32 length = scan->length;
     i32 pos = scan->pos;
     u64 buf = 0;
     i32 bits = 0;
     i32 preds[4] = {0, 0, 0, 0};
-    double sums[5];
+    i32 ux = scan->first % scan->unitsX;
+    i32 uy = scan->first / scan->unitsX;
     for (i32 n = scan->first; n < scan->last; n++) {
-        const i32 ux = n % scan->unitsX;
-        const i32 uy = n / scan->unitsX;
         for (i32 j = 0; j < scan->blocks; j++) {
             const i32 slotIndex = scan->blockSlot[j];
             const Slot* s = &scan->slots[slotIndex];
             const double* weight = s->weight;
+            const double* w1 = weight + 128;
+            const double* w2 = weight + 256;
+            const double* w3 = weight + 384;
             // DC
-            if (bits < 32) {
-                REFILL();
-            }
-            i32 e = s->dcFast[(buf >> (bits - FAST_BITS)) & FAST_MASK];
+            REFILL();
+            i32 e = s->dcFast[buf >> (64 - FAST_BITS)];
             if (!e) {
-                e = slow_symbol(s->dcMaxCode, s->dcValPtr, s->dcSymbols, s->dcCount, buf, bits);
+                e = slow_symbol(s->dcMaxCode, s->dcValPtr, s->dcSymbols, s->dcCount, buf);
                 if (e < 0) return -1;
             }
-            bits -= e >> 8;
+            TAKE(e >> 8);
             const i32 size = e & 255;
             if (size) {
                 if (size > 11) return -2;
-                i32 diff = (i32)((buf >> (bits - size)) & ((1u << size) - 1));
-                bits -= size;
-                if (diff < (1 << (size - 1))) diff -= (1 << size) - 1;
-                preds[slotIndex] += diff;
+                preds[slotIndex] += magnitude(buf, size);
+                TAKE(size);
             }
-            sums[1] = 0;
-            sums[2] = 0;
-            sums[3] = 0;
+            double b = 0, c = 0, d = 0;
             // AC
             const i32* fast = s->acFast;
             for (i32 z = 1; z < 64; z++) {
-                if (bits < 32) {
-                    REFILL();
-                }
-                const i32 peek = (i32)((buf >> (bits - FAST_BITS)) & FAST_MASK);
+                REFILL();
+                const i32 peek = (i32)(buf >> (64 - FAST_BITS));
                 const i32 f = fast[peek];
                 if (f) {
-                    bits -= f & 31;
+                    TAKE(f & 31);
                     z += (f >> 5) & 63;
-                    sums[group[z]] += (double)(f >> 11) * weight[z];
+                    if (quarter) {
+                        const double v = (double)(f >> 11);
+                        b += v * w1[z];
+                        c += v * w2[z];
+                        d += v * w3[z];
+                    }
                     continue;
                 }
                 e = s->acSym[peek];
                 if (!e) {
-                    e = slow_symbol(s->acMaxCode, s->acValPtr, s->acSymbols, s->acCount, buf, bits);
+                    e = slow_symbol(s->acMaxCode, s->acValPtr, s->acSymbols, s->acCount, buf);
                     if (e < 0) return -1;
                 }
-                bits -= e >> 8;
+                TAKE(e >> 8);
                 const i32 rs = e & 255;
                 const i32 sz = rs & 15;
                 if (!sz) {
@@ -145,52 +171,60 @@ i32 decode_units(Scan* scan) {
                     continue;
                 }
                 z += rs >> 4;
-                i32 v = (i32)((buf >> (bits - sz)) & ((1u << sz) - 1));
-                bits -= sz;
-                if (v < (1 << (sz - 1))) v -= (1 << sz) - 1;
-                if (z < 128) sums[group[z]] += (double)v * weight[z];
+                const double v = (double)magnitude(buf, sz);
+                TAKE(sz);
+                if (quarter && z < 128) {
+                    b += v * w1[z];
+                    c += v * w2[z];
+                    d += v * w3[z];
+                }
             }
             const i32 stride = s->stride;
             const i32 i = uy * s->unitH * stride + ux * s->unitW + scan->blockOffset[j];
             float* plane = s->plane;
             const double a = preds[slotIndex] * weight[0] + 128;
-            if (!scan->quarter) {
+            if (!quarter) {
                 plane[i] = (float)a;
                 continue;
             }
-            const double b = sums[1];
-            const double c = sums[2];
-            const double d = sums[3];
             plane[i] = (float)(a + b + c + d);
             plane[i + 1] = (float)(a - b + c - d);
             plane[i + stride] = (float)(a + b - c - d);
             plane[i + stride + 1] = (float)(a - b - c + d);
+        }
+        if (++ux == scan->unitsX) {
+            ux = 0;
+            uy++;
         }
         if (pos - bits / 8 > length) return 1;
     }
     return 0;
 }
 
+// 0 when the units are done, 1 when the data ran out (the rest stays as it is), -1 for a bad
+// Huffman code, -2 for a bad DC difference.
+i32 decode_units(const Scan* scan) { return scan->quarter ? decode(scan, 1) : decode(scan, 0); }
+
 // A scan's entropy-coded data from `in` (n bytes to the end of the file): the stuffed zeros
-// taken out into `out`, the restart markers' places in it into `restarts` (the first is 0; no
-// more than `capacity`: the scan has no more segments than that, the rest go unused).
-// info[0]: the data's length; info[1]: how many restarts; info[2]: where in `in` the marker
-// after the data is.
-void unstuff(const u8* in, i32 n, u8* out, i32* restarts, i32 capacity, i32* info) {
-    i32 o = 0;
+// taken out, stored backwards down from `end` (see Scan), the restart markers' places in it
+// into `restarts` (the first is 0; no more than `capacity`: the scan has no more segments than
+// that, the rest go unused). info[0]: the data's length; info[1]: how many restarts; info[2]:
+// where in `in` the marker after the data is.
+void unstuff(const u8* in, i32 n, u8* end, i32* restarts, i32 capacity, i32* info) {
+    u8* out = end;
     i32 i = 0;
     i32 count = 1;
     restarts[0] = 0;
     while (i < n) {
         const u8 b = in[i];
         if (b != 0xff) {
-            out[o++] = b;
+            *--out = b;
             i++;
             continue;
         }
         const u8 m = i + 1 < n ? in[i + 1] : 0xd9;
         if (m == 0) {
-            out[o++] = 0xff;
+            *--out = 0xff;
             i += 2;
             continue;
         }
@@ -199,13 +233,13 @@ void unstuff(const u8* in, i32 n, u8* out, i32* restarts, i32 capacity, i32* inf
             continue;
         }
         if (m >= 0xd0 && m <= 0xd7) {
-            if (count < capacity) restarts[count++] = o;
+            if (count < capacity) restarts[count++] = (i32)(end - out);
             i += 2;
             continue;
         }
         break;
     }
-    info[0] = o;
+    info[0] = (i32)(end - out);
     info[1] = count;
     info[2] = i;
 }

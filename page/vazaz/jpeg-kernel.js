@@ -12,9 +12,21 @@ const TAIL = 4096;
 const SCAN_WORDS = 8 + 16 + 16 + 4 * 16;
 const FAILURES = { [-1]: 'jpeg: bad Huffman code', [-2]: 'jpeg: bad DC difference' };
 /** Room for one scan's tables: two Huffman tables (three lookups of 4 KB and a little) and the weights per component. */
-const TABLES_BYTES = 4 * (2 * (3 * 4096 + 512) + 1024);
+const TABLES_BYTES = 4 * (2 * (3 * 4096 + 512) + 4 * 1024);
 /** A module whose memory grew past this for a large picture is let go after it, its memory with it. */
 const KEEP_BYTES = 32 << 20;
+
+/**
+ * The weights by zigzag position, then the same three times more, once for each group of the
+ * coefficients that make up a quarter's samples (0 outside it): the kernel keeps the three sums
+ * apart without looking the group up.
+ */
+function groupWeights(weight) {
+  const out = new Float64Array(4 * 128);
+  out.set(weight);
+  for (let z = 0; z < 128; z++) if (GROUP[z] >= 1 && GROUP[z] <= 3) out[GROUP[z] * 128 + z] = weight[z];
+  return out;
+}
 
 /**
  * @param {BufferSource} wasmBytes the module's bytes
@@ -75,25 +87,27 @@ export function createJpegKernel(wasmBytes) {
       let top = scratch;
       const place = (n) => { top = Math.ceil(top / 8) * 8; const at = top; top += n; return at; };
       const remaining = fileLength - start;
-      const data = place(remaining + TAIL);
+      // The data goes in backwards, down from `end` (see Scan in jpeg-entropy.c), the padding
+      // below it.
+      const end = place(remaining + TAIL) + remaining + TAIL;
       // One segment per restart interval: more markers than that go unused, as in the script.
       const capacity = Math.ceil(total / interval) + 1;
       const restarts = place(4 * capacity);
       const info = place(12);
       const descriptor = place(SCAN_WORDS * 4);
-      exports.unstuff(file + start, remaining, data, restarts, capacity, info);
+      exports.unstuff(file + start, remaining, end, restarts, capacity, info);
       const [length, restartCount, next] = new Int32Array(memory.buffer, info, 3);
-      new Uint8Array(memory.buffer, data + length, TAIL).fill(0);
+      new Uint8Array(memory.buffer, end - length - TAIL, TAIL).fill(0);
       const heap = memory.buffer;
       const copy = (array) => { const at = place(array.byteLength); new array.constructor(heap, at, array.length).set(array); return at; };
       const words = new Int32Array(heap, descriptor, SCAN_WORDS);
-      words.set([data, length, 0, 0, 0, scan.unitsX, scan.blockSlot.length, scan.quarter ? 1 : 0]);
+      words.set([end, length, 0, 0, 0, scan.unitsX, scan.blockSlot.length, scan.quarter ? 1 : 0]);
       words.set(scan.blockSlot, 8);
       words.set(scan.blockOffset, 24);
       scan.comps.forEach((sc, i) => words.set([
         copy(sc.dc.fast), copy(sc.dc.maxCode), copy(sc.dc.valPtr), copy(sc.dc.symbols), sc.dc.symbols.length,
         copy(sc.ac.ac), copy(sc.ac.fast), copy(sc.ac.maxCode), copy(sc.ac.valPtr), copy(sc.ac.symbols), sc.ac.symbols.length,
-        copy(sc.weight), sc.c.plane.byteOffset, sc.c.stride, sc.unitW, sc.unitH,
+        copy(groupWeights(sc.weight)), sc.c.plane.byteOffset, sc.c.stride, sc.unitW, sc.unitH,
       ], 40 + i * 16));
       const starts = new Int32Array(heap, restarts, restartCount);
       // A scan cut short keeps what came before the cut.
