@@ -43,9 +43,10 @@ async function buildEdgeShadows() {
   await runGenerator('tools/glass/build-edge-shadows.mjs', 'buildEdgeShadows', MEDIA_DIR);
 }
 
-// VAZAZ's JPEG kernel, a WebAssembly module the VAZAZ worker imports as bytes.
+// VAZAZ's kernels, WebAssembly modules the VAZAZ worker imports as bytes.
 async function buildJpegKernel() {
   await runGenerator('tools/wasm/build-jpeg-kernel.mjs', 'buildJpegKernel', rel('build/gen/jpeg-entropy.wasm'));
+  await runGenerator('tools/wasm/build-jpeg-kernel.mjs', 'buildCellKernel', rel('build/gen/cell-colours.wasm'));
 }
 
 async function loadLibraries() {

@@ -102,7 +102,9 @@ const modules = await build({
       import { buildPaletteSync, utils } from 'image-q';
       import { createJpegKernel } from './page/vazaz/jpeg-kernel.js';
       import kernelBytes from './build/gen/jpeg-entropy.wasm' with { type: 'bytes' };
-      window.bench = { asciiArt, rampChars, extractPalette, analysisImage, decodeReduced, buildPaletteSync, utils, kernel: createJpegKernel(kernelBytes) };`,
+      import { createCellKernel } from './page/vazaz/cell-kernel.js';
+      import cellBytes from './build/gen/cell-colours.wasm' with { type: 'bytes' };
+      window.bench = { asciiArt, rampChars, extractPalette, analysisImage, decodeReduced, buildPaletteSync, utils, kernel: createJpegKernel(kernelBytes), cells: createCellKernel(cellBytes) };`,
     resolveDir: ROOT,
   },
   bundle: true, write: false, format: 'iife', target: 'es2020', logLevel: 'warning',
@@ -120,13 +122,13 @@ await page.addScriptTag({ content: modules.outputFiles[0].text });
 await page.evaluate((b64) => { window.jpeg = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)); }, jpeg.toString('base64'));
 
 const ours = await page.evaluate(async (runs) => {
-  const { asciiArt, rampChars, extractPalette, analysisImage, decodeReduced, buildPaletteSync, utils, kernel } = window.bench;
+  const { asciiArt, rampChars, extractPalette, analysisImage, decodeReduced, buildPaletteSync, utils, kernel, cells } = window.bench;
   const file = () => new Blob([window.jpeg], { type: 'image/jpeg' });
   // The page's worker's way: the size from the JPEG header, the reduced decode, the copy.
   const reduced = async () => {
     const r = await decodeReduced(file());
     if (!r) throw new Error('no reduced decode in this browser');
-    return { small: analysisImage(r.image), own: r.own };
+    return { small: analysisImage(r.image, undefined, cells), own: r.own };
   };
   const decode = async () => {
     const bitmap = await createImageBitmap(new Blob([window.jpeg], { type: 'image/jpeg' }));
@@ -143,7 +145,7 @@ const ours = await page.evaluate(async (runs) => {
     let r = await reduced();
     const dt = performance.now() - t;
     out.reducedDecode.push(dt);
-    rows = asciiArt(r.small, { cols: 220, ramp: rampChars('classic'), shape: r.own }).rows;
+    rows = asciiArt(r.small, { cols: 220, ramp: rampChars('classic'), shape: r.own, cells }).rows;
     out.asciiAll.push(performance.now() - t);
     out.ascii.push(out.asciiAll.at(-1) - dt);
     t = performance.now();
@@ -159,9 +161,9 @@ const ours = await page.evaluate(async (runs) => {
       const t = performance.now();
       const r = await decodeReduced(file(), { platform: false, ...opts });
       if (!r || r.by !== 'own') throw new Error('our reduced decoder did not take the photograph');
-      const small = analysisImage(r.image);
+      const small = analysisImage(r.image, undefined, cells);
       dec.push(performance.now() - t);
-      asciiArt(small, { cols: 220, ramp: rampChars('classic'), shape: r.own });
+      asciiArt(small, { cols: 220, ramp: rampChars('classic'), shape: r.own, cells });
       all.push(performance.now() - t);
     }
   }

@@ -14,12 +14,13 @@ const OWN_MAX_PIXELS = 4e6;
 
 /**
  * @param {{width: number, height: number, data: Uint8ClampedArray|Uint8Array}} image opaque RGBA
+ * @param {typeof cellColours} [cells] cellColours() or another with the same results
  * @returns the image itself when it is no wider than `maxWidth`, else its box-filtered copy
  */
-export function analysisImage(image, maxWidth = ANALYSIS_WIDTH) {
+export function analysisImage(image, maxWidth = ANALYSIS_WIDTH, cells = cellColours) {
   if (image.width <= maxWidth) return image;
   const height = Math.max(1, Math.round((image.height * maxWidth) / image.width));
-  return { width: maxWidth, height, data: cellColours(image, maxWidth, height) };
+  return { width: maxWidth, height, data: cells(image, maxWidth, height) };
 }
 
 /**

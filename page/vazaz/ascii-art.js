@@ -104,19 +104,20 @@ export function cellColours(image, cols, rows) {
 /**
  * @param {{width: number, height: number, data: Uint8ClampedArray|Uint8Array}} image
  * @param {{cols: number, ramp: string[], invert?: boolean, cellAspect?: number,
- *   shape?: {width: number, height: number}}} o `shape`: the size of the picture `image` stands
- *   for, when it is a reduced copy (the grid's rows follow the picture's own aspect)
+ *   shape?: {width: number, height: number}, cells?: typeof cellColours}} o `shape`: the size of
+ *   the picture `image` stands for, when it is a reduced copy (the grid's rows follow the
+ *   picture's own aspect); `cells`: cellColours() or another with the same results
  * @returns {{text: string, cols: number, rows: number, colours: Uint8ClampedArray}}
  *   `text`: rows lines of exactly cols characters joined by "\n" (no trailing newline);
  *   `colours`: each cell's mean colour, cols × rows RGBA, for "Source colors"
  */
-export function asciiArt(image, { cols, ramp, invert = false, cellAspect = CELL_ASPECT, shape = image }) {
+export function asciiArt(image, { cols, ramp, invert = false, cellAspect = CELL_ASPECT, shape = image, cells = cellColours }) {
   if (!Number.isInteger(cols) || cols < 1) throw new RangeError(`ascii: columns must be a whole number ≥ 1, got ${cols}`);
   if (!Array.isArray(ramp) || ramp.length === 0) throw new RangeError('ascii: the ramp needs at least one character');
   // More columns than pixels would only repeat pixels.
   const c = Math.min(cols, shape.width, image.width);
   const rows = Math.min(gridRows(c, shape.width, shape.height, cellAspect), shape.height, image.height);
-  const colours = cellColours(image, c, rows);
+  const colours = cells(image, c, rows);
   const n = ramp.length;
   // The ramp index of every possible cell colour would be 16M entries; L* of the mean is cheap.
   const lines = new Array(rows);

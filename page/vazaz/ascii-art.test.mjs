@@ -1,6 +1,11 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { asciiArt, cellColours, rampChars, gridRows, lightness, RAMPS, DEFAULT_CUSTOM_RAMP } from './ascii-art.js';
+import { createCellKernel } from './cell-kernel.js';
+
+// Built with the page (make page), as the worker imports it.
+const cellKernel = createCellKernel(readFileSync(new URL('../../build/gen/cell-colours.wasm', import.meta.url)));
 
 function image(width, height, pixel) {
   const data = new Uint8ClampedArray(width * height * 4);
@@ -86,12 +91,15 @@ describe('art', () => {
 
 describe('cell colours', () => {
   // Each pixel (x, y) belongs to cell (floor(x · cols / width), floor(y · rows / height)); a
-  // cell's colour is the rounded mean of its pixels. Sizes where cells cover uneven numbers of
-  // pixels, and grids as large as the image, where each row of cells is one image row.
-  const cases = [[7, 5, 3, 2], [5, 7, 5, 7], [100, 3, 30, 3], [3, 100, 2, 40], [1, 1, 1, 1], [640, 480, 220, 74]];
+  // cell's colour is the rounded mean of its pixels (halves up). Sizes where cells cover uneven
+  // numbers of pixels, grids as large as the image, where each row of cells is one image row,
+  // pixels whose means are halves, and an image too large for the WebAssembly copy (its
+  // fallback). The script's loop and the WebAssembly one give the same bytes.
+  const cases = [[7, 5, 3, 2], [5, 7, 5, 7], [100, 3, 30, 3], [3, 100, 2, 40], [1, 1, 1, 1], [640, 480, 220, 74], [2, 2, 1, 1], [481, 271, 440, 248], [2100, 2100, 440, 440]];
+  const pixel = (x, y) => (x + y < 4 ? [x & 1, (x + y) & 1, 255 * (y & 1)] : [(x * 37 + y * 11) % 256, (x * 5 + y * 91) % 256, (x * y) % 256]);
   for (const [w, h, cols, rows] of cases) {
     test(`${w} × ${h} into ${cols} × ${rows} cells`, () => {
-      const img = image(w, h, (x, y) => [(x * 37 + y * 11) % 256, (x * 5 + y * 91) % 256, (x * y) % 256]);
+      const img = image(w, h, pixel);
       const sums = Array.from({ length: cols * rows }, () => [0, 0, 0, 0]);
       for (let y = 0; y < h; y++) {
         for (let x = 0; x < w; x++) {
@@ -101,7 +109,8 @@ describe('cell colours', () => {
         }
       }
       const expected = sums.flatMap(([r, g, b, n]) => [Math.round(r / n), Math.round(g / n), Math.round(b / n), 255]);
-      assert.deepEqual(Array.from(cellColours(img, cols, rows)), expected);
+      assert.deepEqual(Array.from(cellColours(img, cols, rows)), expected, 'script');
+      assert.deepEqual(Array.from(cellKernel(img, cols, rows)), expected, 'WebAssembly');
     });
   }
 });

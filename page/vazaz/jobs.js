@@ -3,17 +3,18 @@
 // once per load; each request then carries only its settings.
 import { preprocess, blockMeanSource } from './preprocess.js';
 import { applyStage } from '../stage/stage.js';
-import { asciiArt } from './ascii-art.js';
+import { asciiArt, cellColours } from './ascii-art.js';
 import { extractPalette } from './extract.js';
 import { flatten } from './loader.js';
 import { analysisImage, decodeReduced } from './analysis.js';
 import { workingSize } from './geometry.js';
 
 /**
- * @param {{jpegKernel?: object}} [o] the reduced JPEG decoder's WebAssembly loops (jpeg-kernel.js)
+ * @param {{jpegKernel?: object, cells?: typeof cellColours}} [o] the reduced JPEG decoder's
+ *   WebAssembly loops (jpeg-kernel.js); cellColours() in WebAssembly (cell-kernel.js)
  * @returns {{handle(msg: object): {reply: object, transfer: Transferable[]}}}
  */
-export function createJobs({ jpegKernel = null } = {}) {
+export function createJobs({ jpegKernel = null, cells = cellColours } = {}) {
   let image = null;
   let serial = 0;
   // The image's block means for any BLOCK, built with the first pixelated job of each image: a
@@ -27,7 +28,7 @@ export function createJobs({ jpegKernel = null } = {}) {
   function analysisFor(wanted = serial) {
     if (analysis && analysis.serial === wanted) return analysis;
     if (!image || serial !== wanted) throw new Error('no image loaded');
-    analysis = { serial, image: analysisImage(image), shape: { width: image.width, height: image.height } };
+    analysis = { serial, image: analysisImage(image, undefined, cells), shape: { width: image.width, height: image.height } };
     return analysis;
   }
 
@@ -68,7 +69,7 @@ export function createJobs({ jpegKernel = null } = {}) {
       }
       case 'ascii': {
         const a = analysisFor(msg.serial);
-        const art = asciiArt(a.image, { ...msg.opts, shape: a.shape });
+        const art = asciiArt(a.image, { ...msg.opts, shape: a.shape, cells });
         return {
           reply: { type: 'ascii', id: msg.id, serial: a.serial, text: art.text, cols: art.cols, rows: art.rows, colours: art.colours.buffer, reduced: !!a.reduced },
           transfer: [art.colours.buffer],
@@ -100,7 +101,7 @@ export function createJobs({ jpegKernel = null } = {}) {
       // Too late: the full picture, or a newer one, came first.
       if (msg.serial < serial || (analysis && analysis.serial >= msg.serial)) return no('superseded');
       const { width, height } = workingSize(small.own.width, small.own.height);
-      analysis = { serial: msg.serial, image: analysisImage(small.image), shape: { width, height }, reduced: true };
+      analysis = { serial: msg.serial, image: analysisImage(small.image, undefined, cells), shape: { width, height }, reduced: true };
       if (!msg.ascii) return { reply: { type: 'analyse', id: msg.id, serial: msg.serial, ok: true }, transfer: [] };
       const art = this.handle({ type: 'ascii', id: msg.id, serial: msg.serial, opts: msg.ascii });
       return { reply: { type: 'analyse', id: msg.id, serial: msg.serial, ok: true, ascii: art.reply }, transfer: art.transfer };

@@ -87,11 +87,11 @@ static inline u64 load_be64(const u8* end, i32 pos) {
 // bits it has (those it holds already from an earlier load are the same bits again), and `pos`
 // moves past the whole bytes that fitted. Every symbol is refilled for: a code and its
 // magnitude bits take up to 31.
-#define REFILL()                               \
-    do {                                       \
-        buf |= load_be64(end, pos) >> bits;    \
-        pos += (63 - bits) >> 3;               \
-        bits |= 56;                            \
+#define REFILL()                            \
+    do {                                    \
+        buf |= load_be64(end, pos) >> bits; \
+        pos += (63 - bits) >> 3;            \
+        bits |= 56;                         \
     } while (0)
 
 #define TAKE(n)      \

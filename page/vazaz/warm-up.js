@@ -35,11 +35,12 @@ async function warmUpPicture() {
 
 /**
  * Decodes the warm-up picture ROUNDS times at both scales (with `kernel`, the WebAssembly loops,
- * where there is one: its first runs are slower too), one decode per task, so that a job
+ * where there is one: its first runs are slower too; `cells` averages the cells for the copy and
+ * the art, as the worker's jobs do), one decode per task, so that a job
  * sent meanwhile runs between two of them. Resolves with the rounds done (0 where the platform
  * cannot make the picture); never rejects.
  */
-export async function warmUpDecoder({ rounds = ROUNDS, kernel = null } = {}) {
+export async function warmUpDecoder({ rounds = ROUNDS, kernel = null, cells = undefined } = {}) {
   let bytes;
   try {
     bytes = await warmUpPicture();
@@ -50,7 +51,7 @@ export async function warmUpDecoder({ rounds = ROUNDS, kernel = null } = {}) {
   for (let i = 0; i < rounds; i++) {
     try {
       const copy = decodeJpegReduced(bytes, { scale: i % 2 ? 8 : 4, kernel });
-      asciiArt(analysisImage(copy, 60), { cols: 40 + i, ramp: Array.from(RAMPS.classic), shape: copy.own });
+      asciiArt(analysisImage(copy, 60, cells), { cols: 40 + i, ramp: Array.from(RAMPS.classic), shape: copy.own, cells });
     } catch {
       return i;
     }

@@ -3,6 +3,8 @@ import { createJobs } from './jobs.js';
 import { warmUpDecoder } from './warm-up.js';
 import { createJpegKernel } from './jpeg-kernel.js';
 import kernelBytes from '../../build/gen/jpeg-entropy.wasm' with { type: 'bytes' };
+import { createCellKernel } from './cell-kernel.js';
+import cellBytes from '../../build/gen/cell-colours.wasm' with { type: 'bytes' };
 
 // The reduced JPEG decoder's loops in WebAssembly where the platform runs it; the script's own
 // loops where it does not.
@@ -12,10 +14,16 @@ try {
 } catch (err) {
   console.warn('VAZAZ: no WebAssembly JPEG kernel, decoding in script:', err);
 }
-const jobs = createJobs({ jpegKernel });
+let cells;
+try {
+  cells = createCellKernel(cellBytes);
+} catch (err) {
+  console.warn('VAZAZ: no WebAssembly cell kernel, averaging in script:', err);
+}
+const jobs = createJobs({ jpegKernel, cells });
 self.onmessage = (e) => {
   if (e.data.type === 'warm') {
-    warmUpDecoder({ kernel: jpegKernel }).then((rounds) => self.postMessage({ type: 'warm', rounds, kernel: !!jpegKernel }));
+    warmUpDecoder({ kernel: jpegKernel, cells }).then((rounds) => self.postMessage({ type: 'warm', rounds, kernel: !!jpegKernel }));
     return;
   }
   if (e.data.type === 'decode') {
