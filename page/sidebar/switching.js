@@ -7,8 +7,9 @@
 //   It resolves true once that page is up, or false if a later call took over first.
 // - The last press wins: a call made while a sequence is running abandons that sequence (its
 //   page never shows, its promise resolves false) and starts its own from an empty log. The page
-//   that was showing stays under the load layer until the winning sequence completes, so after
-//   any series of calls exactly one page shows, and it is the page of the one active switch.
+//   that was showing stays under the load layer until the winning sequence's bar is full; then
+//   the new page is laid out beneath the layer, so after any series of calls exactly one page
+//   shows once the layer is gone, and it is the page of the one active switch.
 // - A press on the switch that is already active (or already loading) does nothing.
 // - At start the page shown by the markup (RED3O) is taken as the current one and its boxes are
 //   revealed at once, beneath the gate, so whatever takes the gate away finds a finished page.
@@ -97,12 +98,28 @@ async function playSequence(key, token) {
     log.append(`${step.line}\n`);
     fill.style.width = `${step.fill}%`;
   }
+  // While the full bar holds, the new page is laid out beneath the layer with its boxes not yet
+  // revealed: laying it out when the layer goes (a forced layout of the whole page, 40–60 ms on
+  // a CPU slowed six times) made the page come up that much past the sequence's length.
+  layOutBeneath(key);
   await timeline.at(script.total);
   if (token !== runToken) return false;
   showPageAlone(key);
   hideLoadLayer();
   revealPage(key);
   return true;
+}
+
+/** Shows the page of `key` alone under the load layer, its boxes hidden until the reveal. */
+function layOutBeneath(key) {
+  const page = pageOf(key);
+  if (!page) return;
+  page.querySelectorAll('.box.revealed').forEach((b) => b.classList.remove('revealed'));
+  for (const other of pages()) {
+    if (other === page) other.style.removeProperty('display');
+    else other.style.display = 'none';
+  }
+  void page.offsetWidth;
 }
 
 /**
