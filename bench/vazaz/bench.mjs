@@ -6,6 +6,9 @@
 //             scale, the reduced copy, the art) against `jp2a --width=220` as a process; the
 //             same with our own reduced decoder instead of the platform's (what WebKit runs);
 //             for comparison, the art from a full decode (createImageBitmap, pixels read back).
+//             What jp2a does not pay is shown apart: reading the file's bytes into the page alone
+//             (a file chosen on disk, and a Blob made in the page as the rows above use), and the
+//             art from bytes already in memory.
 //             Then on the real page in both engines: a JPEG loaded with the ASCII view shown,
 //             from the load to the art on screen.
 //   EXTRACT — 16 colours: ours in Chromium (decode included, as for ASCII) against ImageMagick
@@ -116,8 +119,10 @@ const page = await context.newPage();
 page.setDefaultTimeout(SLOW);
 // A page of its own origin: the platform's image decoder is only offered to secure contexts.
 const blank = path.join(WORK, 'blank.html');
-writeFileSync(blank, '<!doctype html><title>bench-vazaz</title>');
+writeFileSync(blank, '<!doctype html><title>bench-vazaz</title><input type="file" id="disk">');
 await page.goto(pathToFileURL(blank).href);
+// The photograph as a file chosen on disk, as the page gets one from its file chooser or a drop.
+await page.setInputFiles('#disk', jpegPath);
 await page.addScriptTag({ content: modules.outputFiles[0].text });
 await page.evaluate((b64) => { window.jpeg = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)); }, jpeg.toString('base64'));
 
@@ -187,6 +192,25 @@ const ours = await page.evaluate(async (runs) => {
     const p = buildPaletteSync([container], { colors: 16 });
     out.imageq.push(out.decode[0] + performance.now() - t);
     iqPalette = p.getPointContainer().getPointArray().map((pt) => [pt.r, pt.g, pt.b]);
+  }
+  // Where the time of a run goes that jp2a does not pay: reading the file's bytes into the page
+  // (the engine hands them over from its browser process), and the same art from bytes already
+  // in memory, the worker's way (the platform's scaled decode) and with our decoder.
+  const disk = document.getElementById('disk').files[0];
+  Object.assign(out, { readDisk: [], readBlob: [], bytesAll: [], bytesWasm: [] });
+  for (let i = 0; i < runs; i++) {
+    let t = performance.now();
+    const bytes = await disk.arrayBuffer();
+    out.readDisk.push(performance.now() - t);
+    t = performance.now();
+    await file().arrayBuffer();
+    out.readBlob.push(performance.now() - t);
+    for (const [opts, list] of [[{}, out.bytesAll], [{ platform: false, kernel }, out.bytesWasm]]) {
+      t = performance.now();
+      const r = await decodeReduced(bytes.slice(0), opts);
+      asciiArt(analysisImage(r.image, undefined, cells), { cols: 220, ramp: rampChars('classic'), shape: r.own, cells });
+      list.push(performance.now() - t);
+    }
   }
   return { ...out, rows, palette, iqPalette, fullRows, fullPalette };
 }, RUNS);
@@ -266,6 +290,7 @@ function meanError(palette) {
 const err = { ours: meanError(ours.palette), full: meanError(ours.fullPalette), im: meanError(imPalette), iq: meanError(ours.iqPalette) };
 
 // ---- report -----------------------------------------------------------------------------------
+const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
 const row = (name, value, base, goal) => console.log(`  ${name.padEnd(44)} ${value.padStart(12)}   ${base.padStart(12)}   ${goal}`);
 console.log(`ASCII, 220 columns, decode included (best of ${RUNS})           ours           jp2a   ratio (goal ≥ 2×)`);
 row(`ours ${220} × ${ours.rows}, jp2a 220 × ${jp2aRows}`, ms(best(ours.asciiAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.asciiAll)).toFixed(2)}× faster`);
@@ -276,7 +301,9 @@ row('ours with our own reduced decoder, script only', ms(best(ours.ownAll)), ms(
 console.log(`  (read, our reduced decode and copy ${ms(best(ours.ownDecode))})`);
 row(`ours from a full decode, 220 × ${ours.fullRows}`, ms(best(ours.fullAscii)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.fullAscii)).toFixed(2)}× faster`);
 console.log(`  (full decode and read-back ${ms(best(ours.decode))})`);
-const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+row('ours from the bytes in memory (read excluded)', ms(best(ours.bytesAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.bytesAll)).toFixed(2)}× faster`);
+row('  the same with our own decoder, WebAssembly', ms(best(ours.bytesWasm)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.bytesWasm)).toFixed(2)}× faster`);
+console.log(`  (reading the file's bytes alone: a file on disk ${ms(best(ours.readDisk))}, median ${ms(median(ours.readDisk))}; a Blob made in the page ${ms(best(ours.readBlob))}, median ${ms(median(ours.readBlob))})`);
 for (const [engine, d] of [['WebKitGTK, the host\'s engine', ditherWebKit], ['Chromium', dither]]) {
   if (!d.ascii) continue;
   row(`the page in ${engine}: load → art on screen`, ms(best(d.ascii.times)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(d.ascii.times)).toFixed(2)}× faster`);
