@@ -51,13 +51,17 @@ function showPageAlone(key) {
   // pages change would have the new page laid out there and then, inside the sequence's last
   // step, instead of with the frame that shows it.
   document.getElementById('tbody').scrollTop = 0;
+  displayAlone(key);
+  shownKey = key;
+}
+
+function displayAlone(key) {
   for (const page of pages()) {
     // Clearing the inline hiding (rather than writing a display) lets each page keep the
     // display its own styles give it, such as the mail page's full-height column.
     if (page.dataset.mod === key) page.style.removeProperty('display');
     else page.style.display = 'none';
   }
-  shownKey = key;
 }
 
 /** Replays the staggered reveal of a page's boxes; resolves when the last box has come up. */
@@ -115,10 +119,7 @@ function layOutBeneath(key) {
   const page = pageOf(key);
   if (!page) return;
   page.querySelectorAll('.box.revealed').forEach((b) => b.classList.remove('revealed'));
-  for (const other of pages()) {
-    if (other === page) other.style.removeProperty('display');
-    else other.style.display = 'none';
-  }
+  displayAlone(key);
   void page.offsetWidth;
 }
 
