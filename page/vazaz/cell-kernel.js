@@ -4,6 +4,7 @@
 // benchmark photograph in Chromium, the copy from the 480 × 270 decode: 3.1-3.8 ms in script,
 // 1.5-2.0 here; the art's cells 2.7-3.5 against 1.3-2.0; a first call 14 ms against 6.
 import { cellColours } from './ascii-art.js';
+import { createWasmModule } from './wasm-module.js';
 
 /** Past this many bytes of image the script's loop runs: copying such an image in would cost as much. */
 const MAX_IMAGE_BYTES = 16 << 20;
@@ -17,17 +18,17 @@ const KEEP_BYTES = 8 << 20;
  * @throws where the platform has no WebAssembly or the bytes are no such module
  */
 export function createCellKernel(wasmBytes) {
-  if (typeof WebAssembly !== 'object') throw new Error('no WebAssembly');
-  const module = new WebAssembly.Module(wasmBytes);
   let exports;
   let memory;
   let heapBase;
-  const instantiate = () => {
-    ({ exports } = new WebAssembly.Instance(module, {}));
-    memory = exports.memory;
-    heapBase = exports.__heap_base.value;
-  };
-  instantiate();
+  const wasm = createWasmModule(wasmBytes, {
+    keepBytes: KEEP_BYTES,
+    onInstance(e) {
+      exports = e;
+      memory = e.memory;
+      heapBase = e.__heap_base.value;
+    },
+  });
 
   return function kernelCellColours(image, cols, rows) {
     const { width, height, data } = image;
@@ -38,12 +39,12 @@ export function createCellKernel(wasmBytes) {
     const firstX = place((cols + 1) * 4);
     const sums = place(cols * 4 * 8);
     const out = place(cols * rows * 4);
-    if (top > memory.buffer.byteLength) memory.grow(Math.ceil((top - memory.buffer.byteLength) / 65536));
+    wasm.grow(top);
     // A view of the image's own type: between two types, set() converts byte by byte.
     new data.constructor(memory.buffer, pixels, data.length).set(data);
     exports.cell_colours(pixels, width, height, cols, rows, firstX, sums, out);
     const result = new Uint8ClampedArray(memory.buffer.slice(out, out + cols * rows * 4));
-    if (memory.buffer.byteLength > KEEP_BYTES) instantiate();
+    wasm.release();
     return result;
   };
 }

@@ -6,6 +6,7 @@
 // 64 at a time. The 1920 × 1080 photograph of the VAZAZ benchmark in Chromium: the script's
 // loops 74 ms the first time, 33–46 after; these 31, then 17–18.5.
 import { GROUP } from './jpeg-reduced.js';
+import { createWasmModule } from './wasm-module.js';
 
 /** Zeros after a scan's data: more than one unit can read past its end (10 blocks × 64 × 31 bits). */
 const TAIL = 4096;
@@ -33,18 +34,18 @@ function groupWeights(weight) {
  * @throws where the platform has no WebAssembly or the bytes are no such module
  */
 export function createJpegKernel(wasmBytes) {
-  if (typeof WebAssembly !== 'object') throw new Error('no WebAssembly');
-  const module = new WebAssembly.Module(wasmBytes);
   let exports;
   let memory;
   let heapBase;
-  const instantiate = () => {
-    ({ exports } = new WebAssembly.Instance(module, {}));
-    memory = exports.memory;
-    heapBase = exports.__heap_base.value;
-    new Uint8Array(memory.buffer, exports.group_table(), 128).set(GROUP);
-  };
-  instantiate();
+  const wasm = createWasmModule(wasmBytes, {
+    keepBytes: KEEP_BYTES,
+    onInstance(e) {
+      exports = e;
+      memory = e.memory;
+      heapBase = e.__heap_base.value;
+      new Uint8Array(memory.buffer, exports.group_table(), 128).set(GROUP);
+    },
+  });
 
   // One picture at a time: its file, its planes, then the room one scan needs, laid out anew for
   // each picture and for each scan from `scratch` on.
@@ -63,7 +64,7 @@ export function createJpegKernel(wasmBytes) {
      * @returns {Float32Array[]} the planes (views of the module's memory, good until the next picture)
      */
     start(bytes, planeLengths) {
-      if (memory.buffer.byteLength > KEEP_BYTES) instantiate();
+      wasm.release();
       let top = heapBase;
       const place = (n) => { top = Math.ceil(top / 8) * 8; const at = top; top += n; return at; };
       file = place(bytes.length);
@@ -74,7 +75,7 @@ export function createJpegKernel(wasmBytes) {
       // A scan's data, its restarts (no more than its units: see decodeScan), its tables; or the RGBA.
       const units = Math.max(...planeLengths);
       const need = scratch + Math.max(bytes.length + TAIL + 4 * (units + 2) + 64 + SCAN_WORDS * 4 + TABLES_BYTES, outBytes) + 64;
-      if (need > memory.buffer.byteLength) memory.grow(Math.ceil((need - memory.buffer.byteLength) / 65536));
+      wasm.grow(need);
       new Uint8Array(memory.buffer, file, bytes.length).set(bytes);
       return planes.map((at, i) => new Float32Array(memory.buffer, at, planeLengths[i]).fill(128));
     },
@@ -133,7 +134,7 @@ export function createJpegKernel(wasmBytes) {
       new Int32Array(memory.buffer, descriptor, d.length).set(d);
       exports.convert(descriptor, out);
       const rgba = new Uint8ClampedArray(memory.buffer.slice(out, out + width * height * 4));
-      if (memory.buffer.byteLength > KEEP_BYTES) instantiate();
+      wasm.release();
       return rgba;
     },
   };
