@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
+#include "automation.hpp"
 #include "bridge.hpp"
 #include "bridge_scripts.hpp"
 #include "compositing.hpp"
@@ -22,10 +24,19 @@ namespace {
 
 constexpr int kConfigFailure = 101;
 constexpr int kStartFailure = 1;
+constexpr int kRefused = 2;
 
 }  // namespace
 
 int host_main(const HostOptions& options) {
+    const AutomationDecision automation = decide_automation(
+        {options.automation_argument, std::getenv("WEBKIT_INSPECTOR_SERVER"), std::getenv("WEBKIT_INSPECTOR_HTTP_SERVER")},
+        options.automation_allowed);
+    if (automation.verdict == AutomationVerdict::Refused) {
+        report(automation.message);
+        return kRefused;
+    }
+
     std::unique_ptr<platform::Platform> platform = platform::create_platform();
 
     std::string launch_key;
@@ -104,6 +115,8 @@ int host_main(const HostOptions& options) {
     };
     setup.console_to_stdout = options.console_to_stdout;
     setup.compositing = compositing.mode;
+    setup.automation = automation.verdict == AutomationVerdict::On;
+    if (setup.automation) report("automation: the web view is handed to the WebDriver session");
 
     try {
         window->create_web_view(setup);
@@ -119,6 +132,10 @@ int host_main(const HostOptions& options) {
 
 bool parse_arguments(int argc, char** argv, HostOptions& options) {
     for (int i = 1; i < argc; ++i) {
+        if (argv[i] == kAutomationArgument) {
+            options.automation_argument = true;
+            continue;
+        }
         const std::string_view option = compositing_option(argv[i]);
         if (option.empty()) {
             report(std::string("unknown argument ") + argv[i] + " (known: --gpu-compositing, --software-compositing)");

@@ -8,6 +8,8 @@ struct HostOptions {
     bool console_to_stdout = false;                     // test builds read the page's console messages
     const char* extra_document_start_script = nullptr;  // benchmark probes, after the bridge
     std::string_view compositing;                       // "gpu" or "software" from the command line, "" to decide
+    bool automation_allowed = false;                    // test builds only: a WebDriver server may drive the view
+    bool automation_argument = false;                   // --automation was given
 };
 
 // Starts the host and runs it until its window closes; returns the process's exit status.

@@ -39,6 +39,8 @@ struct WebViewSetup {
     std::function<std::optional<std::string>(const std::string& message)> on_message;
     bool console_to_stdout = false;
     Compositing compositing = Compositing::Accelerated;
+    // The view is created as controlled by automation and given to the WebDriver session that asks.
+    bool automation = false;
 };
 
 // The window's events (resized, moved, focus, drops, ...) reach the page's listeners through

@@ -87,6 +87,10 @@ WebView::WebView(GtkWindow* parent, const WindowSettings& window, const WebViewS
                                                       "base-cache-directory", setup.cache_dir.c_str(), nullptr));
     context_ = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
     if (!context_) throw std::runtime_error("cannot create the web context");
+    if (setup.automation) {
+        webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+        g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
+    }
     // The handler gets its own copy of the serving function: the context may outlive this object.
     webkit_web_context_register_uri_scheme(context_.get(), setup.scheme.c_str(), on_scheme_request,
                                            new Serve(setup.serve), [](gpointer p) { delete static_cast<Serve*>(p); });
@@ -122,7 +126,8 @@ WebView::WebView(GtkWindow* parent, const WindowSettings& window, const WebViewS
 
     view_ =
         retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-                                            content_.get(), "settings", settings.get(), nullptr)));
+                                            content_.get(), "settings", settings.get(), "is-controlled-by-automation",
+                                            setup.automation ? TRUE : FALSE, nullptr)));
     if (!view_) throw std::runtime_error("webkit_web_view_new failed");
     const GdkRGBA background = colour(window.background_rgba);
     webkit_web_view_set_background_color(view_.get(), &background);
@@ -146,6 +151,8 @@ WebView::WebView(GtkWindow* parent, const WindowSettings& window, const WebViewS
 }
 
 WebView::~WebView() {
+    if (context_) g_signal_handlers_disconnect_by_data(context_.get(), this);
+    if (automation_) g_signal_handlers_disconnect_by_data(automation_.get(), this);
     if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
     if (view_) g_signal_handlers_disconnect_by_data(view_.get(), this);
 }
@@ -209,6 +216,30 @@ gboolean WebView::on_script_message(WebKitUserContentManager*, JSCValue* value, 
         GCharPtr text(jsc_value_to_string(value));
         self_of(data)->on_message_(text ? text.get() : "", ScriptReply(reply, jsc_value_get_context(value)));
         return TRUE;
+    });
+}
+
+// The driver's session asks for a browsing context; the host has one window and one view, made
+// for automation from the start, and hands over that one. Later asks (new windows) are refused.
+void WebView::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    guarded("automation session", [&] {
+        auto* self = self_of(data);
+        self->automation_ = retain(session);
+        auto info = webkit_application_info_new();
+        webkit_application_info_set_name(info, "quillmor");
+        webkit_application_info_set_version(info, 0, 1, 0);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), self);
+    });
+}
+
+WebKitWebView* WebView::on_automation_view(WebKitAutomationSession*, gpointer data) {
+    return guarded("automation browsing context", static_cast<WebKitWebView*>(nullptr), [&]() -> WebKitWebView* {
+        auto* self = self_of(data);
+        if (self->automation_view_given_) return nullptr;
+        self->automation_view_given_ = true;
+        return self->view_.get();
     });
 }
 

@@ -60,6 +60,8 @@ private:
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                       gpointer self);
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+    static WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer self);
 
     void show_crash_page();
 
@@ -68,6 +70,8 @@ private:
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<WebKitUserContentManager> content_;
     GObjectPtr<WebKitWebView> view_;
+    GObjectPtr<WebKitAutomationSession> automation_;
+    bool automation_view_given_ = false;
     std::string handed_over_uri_;
     ReloadLimit reloads_;
     bool detached_ = false;
