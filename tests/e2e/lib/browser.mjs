@@ -1,6 +1,9 @@
-// Opens the built page in Debian's Chromium through playwright-core. One browser per test
-// file; each page gets its own context, so storage never leaks between tests.
+// Opens the built page in one of two engines: Debian's Chromium through playwright-core (ENGINE
+// unset or `chromium`), or the real host, WebKitGTK with the host's bridge and policies, through
+// WebKitWebDriver (ENGINE=host). One browser per test file; each page gets its own context (in
+// the host its own process and home folder), so storage never leaks between tests.
 import { chromium } from 'playwright-core';
+import { launchHostBrowser } from './host-engine.mjs';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -16,8 +19,21 @@ const CHROMIUM_ARGS = [
   '--autoplay-policy=no-user-gesture-required',
 ];
 
+/** The engine this run tests: `chromium` or `host`. */
+export const ENGINE = process.env.ENGINE || 'chromium';
+if (!['chromium', 'host'].includes(ENGINE)) throw new Error(`ENGINE must be chromium or host, not ${ENGINE}`);
+
+/**
+ * For `test(name, { skip: notIn({ host: 'why' }) }, fn)`: the reason this test cannot run in
+ * the engine of this run, or false. Every reason is listed in the README.
+ */
+export function notIn(reasons) {
+  return reasons[ENGINE] || false;
+}
+
 export async function launchBrowser() {
   if (!existsSync(path.join(ROOT, 'dist/index.html'))) throw new Error('dist/index.html is missing: run `make page` first');
+  if (ENGINE === 'host') return launchHostBrowser(ROOT);
   return chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
 }
 
@@ -40,6 +56,14 @@ export async function openPage(browser, { width = 1600, height = 900, url = PAGE
   const context = await browser.newContext({ viewport: { width, height }, permissions });
   await context.route(/^https?:\/\//, (route) => route.abort());
   const page = await context.newPage();
+  if (ENGINE === 'host') {
+    if (url !== PAGE_URL && url !== 'about:blank') throw new Error(`the host serves only its own page, not ${url}`);
+    if (url === PAGE_URL) {
+      await page.goto(url);
+      await pageReady(page, { glass });
+    }
+    return page;
+  }
   // The page carries several MB of libraries and media; on a machine shared by many jobs its
   // first load can take well over the default 30 s.
   page.setDefaultNavigationTimeout(120000);
