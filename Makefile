@@ -4,7 +4,7 @@
 SHELL := /bin/bash
 .DEFAULT_GOAL := run
 
-.PHONY: deps page host run lint test test-page test-host clean
+.PHONY: deps page host run lint test test-page test-page-chromium test-page-host test-host clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -23,8 +23,15 @@ run: page host
 	  echo "quillmor: no display found; start it from a desktop session, or headless with: xvfb-run -a make run" >&2; exit 1; fi
 	@./build/quillmor
 
-test-page: page
+# The page's unit tests and its end-to-end files in Chromium, then the end-to-end files again in
+# the real host (WebKitGTK through WebKitWebDriver), which needs the host's test build.
+test-page: test-page-chromium test-page-host
+
+test-page-chromium: page
 	@node --test $$(find page tools tests/e2e -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
+
+test-page-host: page host
+	@ENGINE=host node --test $$(find tests/e2e -name '*.test.mjs' | sort)
 
 test: lint test-host test-page
 

@@ -29,9 +29,10 @@ constexpr int kRefused = 2;
 }  // namespace
 
 int host_main(const HostOptions& options) {
-    const AutomationDecision automation = decide_automation(
-        {options.automation_argument, std::getenv("WEBKIT_INSPECTOR_SERVER"), std::getenv("WEBKIT_INSPECTOR_HTTP_SERVER")},
-        options.automation_allowed);
+    const AutomationDecision automation =
+        decide_automation({options.automation_argument, std::getenv("WEBKIT_INSPECTOR_SERVER"),
+                           std::getenv("WEBKIT_INSPECTOR_HTTP_SERVER")},
+                          options.automation_allowed);
     if (automation.verdict == AutomationVerdict::Refused) {
         report(automation.message);
         return kRefused;
@@ -116,6 +117,7 @@ int host_main(const HostOptions& options) {
     setup.console_to_stdout = options.console_to_stdout;
     setup.compositing = compositing.mode;
     setup.automation = automation.verdict == AutomationVerdict::On;
+    if (options.test_scripts_file) setup.test_scripts_file = options.test_scripts_file;
     if (setup.automation) report("automation: the web view is handed to the WebDriver session");
 
     try {

@@ -10,6 +10,7 @@ struct HostOptions {
     std::string_view compositing;                       // "gpu" or "software" from the command line, "" to decide
     bool automation_allowed = false;                    // test builds only: a WebDriver server may drive the view
     bool automation_argument = false;                   // --automation was given
+    const char* test_scripts_file = nullptr;            // test builds: document-start script re-read per load
 };
 
 // Starts the host and runs it until its window closes; returns the process's exit status.

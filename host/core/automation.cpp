@@ -17,9 +17,8 @@ AutomationDecision decide_automation(const AutomationRequest& request, bool buil
             if (!why.empty()) why += " and ";
             why += set(request.inspector_server) ? "WEBKIT_INSPECTOR_SERVER set" : "WEBKIT_INSPECTOR_HTTP_SERVER set";
         }
-        return {AutomationVerdict::Refused,
-                "this build does not allow automation or remote inspection (" + why +
-                    "); only the test build quillmor-page-e2e does"};
+        return {AutomationVerdict::Refused, "this build does not allow automation or remote inspection (" + why +
+                                                "); only the test build quillmor-page-e2e does"};
     }
     // The test build opens the inspector port only for the driver's session, never on its own.
     if (!request.argument)

@@ -12,9 +12,9 @@ namespace quillmor {
 inline constexpr std::string_view kAutomationArgument = "--automation";
 
 struct AutomationRequest {
-    bool argument = false;                    // --automation was given
-    const char* inspector_server = nullptr;   // WEBKIT_INSPECTOR_SERVER
-    const char* inspector_http = nullptr;     // WEBKIT_INSPECTOR_HTTP_SERVER
+    bool argument = false;                   // --automation was given
+    const char* inspector_server = nullptr;  // WEBKIT_INSPECTOR_SERVER
+    const char* inspector_http = nullptr;    // WEBKIT_INSPECTOR_HTTP_SERVER
 };
 
 enum class AutomationVerdict { Off, On, Refused };

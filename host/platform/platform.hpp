@@ -41,6 +41,9 @@ struct WebViewSetup {
     Compositing compositing = Compositing::Accelerated;
     // The view is created as controlled by automation and given to the WebDriver session that asks.
     bool automation = false;
+    // Test builds: a file of script read again before every page load and run at document start
+    // after the bridge, so a test can set up the page's world before the page's own script runs.
+    std::string test_scripts_file;
 };
 
 // The window's events (resized, moved, focus, drops, ...) reach the page's listeners through

@@ -96,17 +96,7 @@ WebView::WebView(GtkWindow* parent, const WindowSettings& window, const WebViewS
                                            new Serve(setup.serve), [](gpointer p) { delete static_cast<Serve*>(p); });
 
     content_ = adopt(webkit_user_content_manager_new());
-    WebKitUserScript* bridge_script = webkit_user_script_new_for_world(
-        setup.bridge_world_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, setup.bridge_world_name.c_str(), nullptr, nullptr);
-    WebKitUserScript* page_script =
-        webkit_user_script_new(setup.page_world_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    // The bridge world's script goes first so it is listening before the page world connects.
-    webkit_user_content_manager_add_script(content_.get(), bridge_script);
-    webkit_user_content_manager_add_script(content_.get(), page_script);
-    webkit_user_script_unref(page_script);
-    webkit_user_script_unref(bridge_script);
+    add_document_start_scripts("");
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(
             content_.get(), setup.message_handler_name.c_str(), setup.bridge_world_name.c_str()))
         throw std::runtime_error("cannot register the bridge's message handler");
@@ -124,10 +114,9 @@ WebView::WebView(GtkWindow* parent, const WindowSettings& window, const WebViewS
     if (setup.compositing == Compositing::Software)
         webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
-    view_ =
-        retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-                                            content_.get(), "settings", settings.get(), "is-controlled-by-automation",
-                                            setup.automation ? TRUE : FALSE, nullptr)));
+    view_ = retain(WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content_.get(), "settings",
+        settings.get(), "is-controlled-by-automation", setup.automation ? TRUE : FALSE, nullptr)));
     if (!view_) throw std::runtime_error("webkit_web_view_new failed");
     const GdkRGBA background = colour(window.background_rgba);
     webkit_web_view_set_background_color(view_.get(), &background);
@@ -148,6 +137,36 @@ WebView::WebView(GtkWindow* parent, const WindowSettings& window, const WebViewS
     gtk_container_add(GTK_CONTAINER(parent), GTK_WIDGET(view_.get()));
     gtk_widget_show(GTK_WIDGET(view_.get()));
     gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
+}
+
+void WebView::add_document_start_scripts(const std::string& test_script) {
+    WebKitUserScript* bridge_script = webkit_user_script_new_for_world(
+        setup_.bridge_world_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, setup_.bridge_world_name.c_str(), nullptr, nullptr);
+    const std::string page_world =
+        test_script.empty() ? setup_.page_world_script : setup_.page_world_script + "\n" + test_script;
+    WebKitUserScript* page_script =
+        webkit_user_script_new(page_world.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    // The bridge world's script goes first so it is listening before the page world connects.
+    webkit_user_content_manager_add_script(content_.get(), bridge_script);
+    webkit_user_content_manager_add_script(content_.get(), page_script);
+    webkit_user_script_unref(page_script);
+    webkit_user_script_unref(bridge_script);
+}
+
+void WebView::refresh_test_scripts() {
+    if (setup_.test_scripts_file.empty()) return;
+    gchar* raw = nullptr;
+    gsize length = 0;
+    std::string text;
+    // A missing file is no script.
+    if (g_file_get_contents(setup_.test_scripts_file.c_str(), &raw, &length, nullptr)) text.assign(raw, length);
+    g_free(raw);
+    if (text == test_script_) return;
+    test_script_ = std::move(text);
+    webkit_user_content_manager_remove_all_scripts(content_.get());
+    add_document_start_scripts(test_script_);
 }
 
 WebView::~WebView() {
@@ -179,6 +198,7 @@ bool WebView::take_handed_over(const std::string& uri) {
 // document that arrives through a scheme handler in small chunks, and its big inline scripts
 // then take far longer to run.
 void WebView::load_page(const std::string& url) {
+    refresh_test_scripts();
     auto serve = setup_.serve;
     run_off_ui_thread<Response>(
         "loading the page", [serve, url] { return serve(url); },

@@ -64,6 +64,8 @@ private:
     static WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer self);
 
     void show_crash_page();
+    void add_document_start_scripts(const std::string& test_script);
+    void refresh_test_scripts();
 
     WebViewSetup setup_;
     MessageHandler on_message_;
@@ -73,6 +75,7 @@ private:
     GObjectPtr<WebKitAutomationSession> automation_;
     bool automation_view_given_ = false;
     std::string handed_over_uri_;
+    std::string test_script_;
     ReloadLimit reloads_;
     bool detached_ = false;
     Lifetime lifetime_;

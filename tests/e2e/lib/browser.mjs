@@ -56,7 +56,7 @@ export async function openPage(browser, { width = 1600, height = 900, url = PAGE
   const context = await browser.newContext({ viewport: { width, height }, permissions });
   await context.route(/^https?:\/\//, (route) => route.abort());
   const page = await context.newPage();
-  if (ENGINE === 'host') {
+  if (browser.engine === 'host') {
     if (url !== PAGE_URL && url !== 'about:blank') throw new Error(`the host serves only its own page, not ${url}`);
     if (url === PAGE_URL) {
       await page.goto(url);
