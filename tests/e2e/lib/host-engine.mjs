@@ -1,8 +1,9 @@
 // The page inside the real host: the test build of the shipped program (build/quillmor-page-e2e)
 // driven by Debian's WebKitWebDriver, behind the part of Playwright's page API the page tests use.
 // Each page is its own host process with its own home folder (storage, downloads), started by its
-// own driver on a desktop (Xvfb + openbox) shared by the pages of one test file. The page is the
-// shipped one, served from the app origin with the host's bridge and policies; nothing is stubbed.
+// own driver on its own desktop (Xvfb + openbox) whose screen is the page's viewport: the host
+// opens fullscreen, as it does for its users, and so shows exactly that viewport. The page is
+// the shipped one, served from the app origin with the host's bridge and policies.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -58,15 +59,13 @@ const keyOf = (name) => {
 };
 const BUTTONS = { left: Button.LEFT, middle: Button.MIDDLE, right: Button.RIGHT };
 
-/** The desktop of one test file; pages open on it. */
+/** The host lane's browser: contexts and pages, each page a host of its own. */
 export async function launchHostBrowser(root) {
   const bin = hostBinary(root);
   if (!existsSync(bin)) throw new Error(`${bin} is missing: run \`make host\` first`);
-  const desktop = await startDesktop();
   const contexts = new Set();
   const browser = {
     engine: ENGINE_NAME,
-    desktop,
     async newContext(options = {}) {
       const context = new HostContext(browser, bin, options);
       contexts.add(context);
@@ -75,7 +74,6 @@ export async function launchHostBrowser(root) {
     async newPage(options = {}) { return (await browser.newContext(options)).newPage(); },
     async close() {
       await Promise.all([...contexts].map((c) => c.close().catch(() => {})));
-      await desktop.stop();
     },
     forget(context) { contexts.delete(context); },
   };
@@ -176,8 +174,9 @@ class HostPage {
     const { home } = this.ctx;
     mkdirSync(this.downloadDir, { recursive: true });
     const port = await freePort();
+    this.desktop = await startDesktop(this.ctx.viewport);
     const env = {
-      ...this.ctx.browser.desktop.env,
+      ...this.desktop.env,
       HOME: home,
       XDG_DATA_HOME: path.join(home, '.local/share'),
       XDG_CACHE_HOME: path.join(home, '.cache'),
@@ -196,8 +195,8 @@ class HostPage {
     await until(async () => { try { await fetch(`${server}/status`); return true; } catch { return false; } },
       { timeout: 20000, what: 'WebKitWebDriver to listen' });
     this.driver = await new Builder().usingServer(server).withCapabilities(caps).build();
-    await this.driver.manage().setTimeouts({ script: 24 * 3600 * 1000, pageLoad: this.navigationTimeout });
-    await this.resize(this.ctx.viewport);
+    await this.driver.manage().setTimeouts({ script: 15 * 60 * 1000, pageLoad: this.navigationTimeout });
+    this.viewportSize = { ...this.ctx.viewport };
     this.started = true;
   }
 
@@ -222,8 +221,12 @@ class HostPage {
     }
   }
 
+  // Another size than the screen's: the window leaves fullscreen, as the user would make it, and
+  // takes that size (undecorated, its outer size is the view's).
   async resize({ width, height }) {
-    // The host's window is undecorated: its outer size is the view's size.
+    const screen = this.ctx.viewport;
+    if (width > screen.width || height > screen.height) throw new Error(`the host lane's screen is ${screen.width} × ${screen.height}: open the page at the larger size`);
+    await this.evaluate(async () => { if (await window.__HOST__.window.isFullscreen()) await window.__HOST__.window.setFullscreen(false); });
     await this.run(() => this.driver.manage().window().setRect({ width, height }));
     await until(async () => {
       const [w, h] = await this.run(() => this.driver.executeScript('return [innerWidth, innerHeight]'));
@@ -240,6 +243,9 @@ class HostPage {
     if (!this.started) await this.start();
     else await this.reload({ timeout });
     await this.waitForDocument(timeout);
+    const { width, height } = this.viewportSize;
+    await this.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height], { timeout: 20000 })
+      .catch(async () => { throw new Error(`the view did not become ${width} × ${height}: ${await this.evaluate(() => [innerWidth, innerHeight])}`); });
   }
 
   async reload({ timeout = this.navigationTimeout } = {}) {
@@ -475,6 +481,7 @@ class HostPage {
       this.driverProcess.kill();
       await Promise.race([new Promise((r) => this.driverProcess.once('exit', r)), sleep(5000)]);
     }
+    if (this.desktop) await this.desktop.stop();
   }
 }
 

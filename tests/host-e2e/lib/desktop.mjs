@@ -18,11 +18,11 @@ export async function waitFor(check, { timeout = 15000, interval = 100, what = '
   }
 }
 
-export async function startDesktop() {
+export async function startDesktop({ width = SCREEN.width, height = SCREEN.height } = {}) {
   // Xvfb takes a free display itself and says which on fd 3. Looking for a free number and then
   // starting a server on it raced when test files started their desktops at once: two took one
   // display, the loser's exit unseen yet, and typed into each other's windows.
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp'],
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   const display = await new Promise((resolve, reject) => {
     let said = '';
