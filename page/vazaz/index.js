@@ -13,6 +13,7 @@ import { sharedStage as defaultSharedStage } from '../stage/settings.js';
 import { STAGE_DEFAULTS } from '../stage/stage.js';
 import { setSharedImage } from '../red3o/shared-image.js';
 import { copyText } from '../kit/clipboard.js';
+import { pointerInElement } from '../kit/zoom-geometry.js';
 
 const VIEWS = ['dither', 'ascii', 'hex'];
 const COPY_FEEDBACK_MS = 1600;
@@ -372,11 +373,11 @@ export function initVazaz(deps = {}) {
     return hex;
   }
 
-  /** Samples the image at a point given in the canvas box's own fractions (0–1), or null on the bars. */
+  /** Samples the image under a viewport point (a pointer event's), or null on the bars. */
   function sampleAtClient(clientX, clientY) {
     if (!image) return null;
-    const rect = hexCanvas.getBoundingClientRect();
-    const at = pixelAt(rect.width, rect.height, image.width, image.height, clientX - rect.left, clientY - rect.top);
+    const box = pointerInElement(hexCanvas, { clientX, clientY });
+    const at = pixelAt(box.width, box.height, image.width, image.height, box.x, box.y);
     if (!at) return null;
     // The HEX canvas holds the flattened working image pixel for pixel.
     const d = hexCanvas.getContext('2d', { willReadFrequently: true }).getImageData(at.x, at.y, 1, 1).data;

@@ -415,6 +415,38 @@ test('HEX: a click samples the pixel under the pointer, the bars sample nothing;
   assert.deepEqual(page.errors, []);
 });
 
+// A calibration image: 16 × 12 cells of 20 px, each its own colour (red and green name the cell).
+const GRID = { cols: 16, rows: 12, cell: 20 };
+const cellColour = (col, row) => [col * 16 + 8, row * 20 + 10, 96];
+/** The cell a sampled "#RRGGBB" belongs to, as "(col,row)", or the text itself when no cell has it. */
+function cellOf(hex) {
+  const [r, g, b] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+  const col = (r - 8) / 16, row = (g - 10) / 20;
+  return b === 96 && Number.isInteger(col) && Number.isInteger(row) ? `(${col},${row})` : hex;
+}
+
+test('HEX: a click at the centre of every cell of a calibration grid samples that cell', async () => {
+  const page = await vazazPage();
+  const { cols, rows, cell } = GRID;
+  await load(page, png('grid.png', cols * cell, rows * cell, (x, y) => cellColour(Math.floor(x / cell), Math.floor(y / cell))));
+  await page.click('.subtab[data-view="hex"]');
+  // The canvas's box on the screen, and the image fitted whole and centred in it.
+  const box = await page.locator('#hexCanvas').boundingBox();
+  const scale = Math.min(box.width / (cols * cell), box.height / (rows * cell));
+  const left = box.x + (box.width - cols * cell * scale) / 2;
+  const top = box.y + (box.height - rows * cell * scale) / 2;
+  const wrong = [];
+  for (let row = 0; row < rows; row++) {
+    for (let col = 0; col < cols; col++) {
+      await page.mouse.click(left + (col + 0.5) * cell * scale, top + (row + 0.5) * cell * scale);
+      const got = cellOf(await page.evaluate(() => document.getElementById('hexSampleHex').textContent));
+      if (got !== `(${col},${row})`) wrong.push(`(${col},${row}) → ${got}`);
+    }
+  }
+  assert.deepEqual(wrong, []);
+  assert.deepEqual(page.errors, []);
+});
+
 test('loading: drop lights the zone and loads; paste loads; a bad file keeps the image and says why; a second image replaces the first everywhere, TARGET too', async () => {
   const page = await vazazPage();
   // A drag that passes over the zone without dropping lights it only while it is there.

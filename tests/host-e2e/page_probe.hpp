@@ -14,16 +14,32 @@ inline constexpr const char* kPageProbe = R"JS(
     return z;
   };
   // A point of the view that hits el. Engines differ on whether an element's box under a CSS
-  // zoom is given zoomed or not, so both readings are tried against a hit test.
+  // zoom is given zoomed or not, so both readings are tried against a hit test. A hit on el or
+  // inside it wins over one on an ancestor, which the wrong reading can land on too.
   const centre = (el) => {
     if (!el) return null;
     const r = el.getBoundingClientRect();
     if (!r.width || !r.height) return null;
-    for (const k of [1, zoomOf(el)]) {
-      const x = Math.round((r.x + r.width / 2) * k);
-      const y = Math.round((r.y + r.height / 2) * k);
+    const points = [1, zoomOf(el)].map((k) => ({ x: Math.round((r.x + r.width / 2) * k), y: Math.round((r.y + r.height / 2) * k) }));
+    const hits = points.map(({ x, y }) => document.elementFromPoint(x, y));
+    const within = hits.findIndex((hit) => hit && (hit === el || el.contains(hit)));
+    const around = hits.findIndex((hit) => hit && hit.contains(el));
+    return within >= 0 ? points[within] : around >= 0 ? points[around] : null;
+  };
+  // el's box in view coordinates: the reading whose corners, just inside, hit el and, just
+  // outside, do not (a large element's centre can hit it under either reading).
+  const box = (el) => {
+    if (!el) return null;
+    const r = el.getBoundingClientRect();
+    if (!r.width || !r.height) return null;
+    const hits = (x, y) => {
       const hit = document.elementFromPoint(x, y);
-      if (hit && (hit === el || el.contains(hit) || hit.contains(el))) return { x, y };
+      return !!hit && (hit === el || el.contains(hit));
+    };
+    for (const k of [1, zoomOf(el)]) {
+      const b = { x: r.x * k, y: r.y * k, width: r.width * k, height: r.height * k };
+      const [x0, y0, x1, y1] = [b.x, b.y, b.x + b.width, b.y + b.height];
+      if (hits(x0 + 1, y0 + 1) && hits(x1 - 1, y1 - 1) && !hits(x0 - 1, y0 - 1) && !hits(x1 + 1, y1 + 1)) return b;
     }
     return null;
   };
@@ -59,6 +75,8 @@ inline constexpr const char* kPageProbe = R"JS(
         };
       })(),
       view: { width: innerWidth, height: innerHeight },
+      // The context menu lies outside the console's zoom: its box reads the same in every engine.
+      menu: shown($('quillContextMenu')) ? (({ left, top }) => ({ left, top }))($('quillContextMenu').getBoundingClientRect()) : null,
       vazaz: {
         hasImage: $('vazazDrop').classList.contains('has-image'),
         readout: $('dReadout').textContent,
@@ -67,7 +85,12 @@ inline constexpr const char* kPageProbe = R"JS(
         decodedOn: (window.QUILL && window.QUILL.vazaz && window.QUILL.vazaz.state().image || {}).decodedOn || null,
         warm: window.QUILL && window.QUILL.vazaz ? window.QUILL.vazaz.warmRounds : null,
         wasm: window.QUILL && window.QUILL.vazaz ? window.QUILL.vazaz.wasmKernel : null,
-        at: { vazazSwitch: centre(document.querySelector('.tabswitch[data-mod="impro"]')), drop: centre($('vazazDrop')) },
+        at: {
+          vazazSwitch: centre(document.querySelector('.tabswitch[data-mod="impro"]')),
+          drop: centre($('vazazDrop')),
+          hexTab: centre(document.querySelector('.subtab[data-view="hex"]')),
+        },
+        hexBox: shown($('hexCanvas')) ? box($('hexCanvas')) : null,
       },
       at: {
         settingsSwitch: centre(document.querySelector('.tabswitch[data-mod="settings"]')),
@@ -84,6 +107,13 @@ inline constexpr const char* kPageProbe = R"JS(
     const text = JSON.stringify(now);
     if (text !== last) { last = text; report('state', now); }
   };
+  // Every click on the HEX canvas, with what the page sampled once it has handled it.
+  let clicks = 0;
+  window.addEventListener('click', (event) => {
+    if (event.target !== $('hexCanvas')) return;
+    const n = ++clicks;
+    setTimeout(() => report('hexClick', { n, hex: $('hexSampleHex').textContent, readout: $('hReadout').textContent }), 0);
+  }, true);
   // Not 'load': the web font's stylesheet may hold that back for as long as the network takes.
   document.addEventListener('DOMContentLoaded', () => setInterval(tick, 150));
 })();
