@@ -169,16 +169,16 @@ function report(results) {
     line('RENDER → thumbnail shown (ms)', (e) => jobsOf(e, j).map((x) => x.wall));
     line('  RENDER → download link in the page (ms)', (e) => jobsOf(e, j).map((x) => x.link));
     line('  RENDER → thumbnail image loaded (ms)', (e) => jobsOf(e, j).map((x) => x.loaded));
-    console.log('where the time goes (page measures; total per job, count, longest)');
+    console.log('where the time goes (page measures, ms per job: their total, then the longest one)');
     for (const [name, label] of PHASES) {
       if (!engines.some((e) => jobsOf(e, j).some((x) => x.phases[name]))) continue;
       line(`  ${label}`, (e) => jobsOf(e, j).map((x) => x.phases[name]?.total ?? NaN), 0);
-      line(`     ×n, longest`, (e) => jobsOf(e, j).map((x) => x.phases[name]?.max ?? NaN), 1);
+      line('     the longest one', (e) => jobsOf(e, j).map((x) => x.phases[name]?.max ?? NaN), 1);
     }
     line('page-thread stalls > 50 ms (count)', (e) => jobsOf(e, j).map((x) => x.stalls.length));
     line('longest page-thread stall (ms)', (e) => jobsOf(e, j).map((x) => Math.max(0, ...x.stalls)));
     line('longest gap between animation frames (ms)', (e) => jobsOf(e, j).map((x) => x.frameGap));
-    line('longest key-press delay (ms)', (e) => jobsOf(e, j).map((x) => (x.inputs ? x.inputDelay : NaN)));
+    line('longest key-press delay (ms; WebKit stamps keys late)', (e) => jobsOf(e, j).map((x) => (x.inputs ? x.inputDelay : NaN)));
     line('live-view frames drawn meanwhile', (e) => jobsOf(e, j).map((x) => x.liveFrames));
   }
   const phaseCounts = engines.map((e) => `${e}: ${PHASES.map(([n]) => results[e][0]?.jobs[0]?.phases[n]?.n).filter(Boolean).join('/')}`);
