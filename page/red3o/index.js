@@ -18,6 +18,12 @@ export { highlightString } from './string-highlight.js';
 
 const $ = (id) => document.getElementById(id);
 
+// Where the live view is paced (a machine drawing in software, where each of its frames is read
+// back and painted on the page thread), a render job takes the page thread's time: the live view
+// keeps turning, at a few frames a second, until the GIF is done.
+const LIVE_FRAME_MS_RENDERING = 100;
+const liveFrameWhileRendering = (paced, rendering) => (paced > 0 && rendering ? Math.max(paced, LIVE_FRAME_MS_RENDERING) : paced);
+
 function showSourceBlock() {
   const value = document.querySelector('input[name="src"]:checked')?.value || 'model';
   // Hidden blocks keep their values: they are only taken out of the layout.
@@ -80,7 +86,7 @@ export function initRed3o({ liveFrameMs } = {}) {
     view.rig.setSpin(spin);
     view.setBackground(s.bgmode, s.bgcolor);
     view.renderLive(s.lowres);
-  }, { minFrameMs: liveFrameMs });
+  }, { minFrameMs: () => liveFrameWhileRendering(liveFrameMs ? liveFrameMs() : 0, render.running) });
 
   onSharedImageChange(() => controller.sharedImageChanged());
 

@@ -7,6 +7,7 @@
 import { ObjectRig } from './rig.js';
 import { MASTER_WIDTH, MASTER_HEIGHT } from './output-size.js';
 import { flipRows, boxDownsample, nearestResize } from './resample.js';
+import { measure } from './render/timeline.js';
 
 const FOV = 35;
 const CAMERA_Z = 12;
@@ -97,15 +98,19 @@ export class Red3oView {
 
     const r = this.renderer;
     const previous = r.getRenderTarget();
+    const drawStart = performance.now();
     r.setRenderTarget(this.outTarget);
     r.render(this.scene, cam);
+    const drawn = measure('red3o-render-draw', drawStart);
     const raw = new Uint8Array(rw * rh * 4);
     r.readRenderTargetPixels(this.outTarget, 0, 0, rw, rh, raw);
     r.setRenderTarget(previous);
+    const read = measure('red3o-render-readback', drawn);
 
     const top = flipRows(raw, rw, rh);
-    if (lowres) return nearestResize(top, rw, rh, width, height);
-    return boxDownsample(top, width, height, 2);
+    const out = lowres ? nearestResize(top, rw, rh, width, height) : boxDownsample(top, width, height, 2);
+    measure('red3o-render-resample', read);
+    return out;
   }
 
   dispose() {

@@ -6,22 +6,26 @@ import * as scene from '../scene.js';
 import { RenderJob, JobStopped } from './render-job.js';
 import { ResultView } from './result-view.js';
 import { frameAngle } from './job-text.js';
+import { measure } from './timeline.js';
+import { pageTurns } from './page-turns.js';
 
-/**
- * Lets the page paint and take input between two frames: the next animation
- * frame while the window is shown, a plain task while it is hidden (animation
- * frames stop then, and a render must still finish).
- */
-function yieldToPage() {
+/** Resolves in a later task, after the tasks queued now (input among them); never clamped as timers are. */
+function nextTask() {
   return new Promise((resolve) => {
-    if (document.visibilityState === 'visible') {
-      requestAnimationFrame(() => setTimeout(resolve, 0));
-    } else {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => resolve();
-      channel.port2.postMessage(0);
-    }
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(0);
   });
+}
+
+/** Resolves once the page has drawn its next frame: a task after that frame's callbacks. */
+function nextFrame() {
+  return new Promise((resolve) => requestAnimationFrame(() => nextTask().then(resolve)));
+}
+
+/** The job's yield between two output frames: the page draws a frame once per slice of time. */
+function jobTurns() {
+  return pageTurns({ now: () => performance.now(), nextFrame, nextTask, drawing: () => document.visibilityState === 'visible' });
 }
 
 /**
@@ -70,14 +74,16 @@ export function initRenderJob(root = document) {
     const current = new RenderJob({
       scene,
       createEncoder,
-      yieldToPage,
+      yieldToPage: jobTurns(),
       report: (step, done, total) => { if (job === current) view.progress(step, done, total, current.settings); },
     });
     job = current;
     view.showBusy();
     try {
       const { blob, settings } = await current.run();
+      const shownStart = performance.now();
       view.showDone(blob, settings);
+      measure('red3o-render-show', shownStart);
     } catch (err) {
       if (err instanceof JobStopped) view.showStopped();
       else {

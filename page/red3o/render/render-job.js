@@ -5,6 +5,7 @@
 
 import { frameAngle, frameDelayCs } from './job-text.js';
 import { spinRate } from '../live-loop.js';
+import { JOB_MEASURES, measure } from './timeline.js';
 
 /**
  * @typedef {object} JobDeps
@@ -36,6 +37,9 @@ export class RenderJob {
    */
   async run() {
     const { scene, createEncoder, yieldToPage, report } = this.deps;
+    const started = performance.now();
+    // The page's timeline holds the measures of the latest job only.
+    for (const name of JOB_MEASURES) performance.clearMeasures(name);
     report('waiting');
     await Promise.race([scene.whenSceneReady(), this.stopWait]);
     this.checkStopped();
@@ -63,18 +67,23 @@ export class RenderJob {
     try {
       for (let i = 0; i < frames; i++) {
         const drawStart = performance.now();
+        if (i === 0) measure('red3o-render-wait', started, drawStart);
         const image = scene.renderFrame({ width, height, angle: frameAngle(i, frames), background: 'transparent' });
-        // Named in the page's performance timeline, so the page-thread cost of drawing can be watched.
-        performance.measure('red3o-render-frame', { start: drawStart, end: performance.now() });
+        // Named in the page's performance timeline, so the page-thread cost of each step can be watched.
+        const drawn = measure('red3o-render-frame', drawStart);
         this.checkStopped();
         encoder.addFrame(image);
         rendered = i + 1;
         report('rendering', rendered, frames);
+        const yieldStart = measure('red3o-render-hand-off', drawn);
         await yieldToPage();
+        measure('red3o-render-yield', yieldStart);
         this.checkStopped();
       }
+      const tailStart = performance.now();
       report('encoding', encoder.encoded ?? 0, frames);
       const blob = await encoder.finish();
+      measure('red3o-render-tail', tailStart);
       this.checkStopped();
       return { blob, settings };
     } catch (err) {

@@ -7,6 +7,7 @@
 import { planGif, planHeader } from '../gif/encode-frame.js';
 import { assembleGif } from '../gif/gif-file.js';
 import { WorkerPool, defaultWorkerCount } from './worker-pool.js';
+import { measure } from '../timeline.js';
 
 /** Frames waiting on one worker at a time; two keeps each worker busy while the page answers. */
 const IN_FLIGHT_PER_WORKER = 2;
@@ -38,6 +39,8 @@ export class GifEncoder {
     this.plan = planGif(options);
     this.header = planHeader(this.plan);
     this.chunks = [];
+    /** When each frame was handed over, for its round trip in the page's timeline. */
+    this.handedAt = [];
     this.added = 0;
     this.encoded = 0;
     this.finishing = false;
@@ -75,7 +78,7 @@ export class GifEncoder {
     const expected = this.plan.width * this.plan.height * 4;
     if (!data || data.length !== expected) throw new RangeError(`GIF encoder: frame holds ${data ? data.length : 0} bytes, ${this.plan.width} × ${this.plan.height} RGBA needs ${expected}`);
     const buffer = data.byteOffset === 0 && data.buffer.byteLength === data.length ? data.buffer : data.slice().buffer;
-    this.queue.push({ index: this.added++, buffer });
+    this.queue.push({ index: this.added++, buffer, at: performance.now() });
     this._dispatch();
   }
 
@@ -112,7 +115,8 @@ export class GifEncoder {
       let best = null;
       for (const slot of this.workers) if (slot.busy < IN_FLIGHT_PER_WORKER && (!best || slot.busy < best.busy)) best = slot;
       if (!best) return;
-      const { index, buffer } = this.queue.shift();
+      const { index, buffer, at } = this.queue.shift();
+      this.handedAt[index] = at;
       best.busy++;
       best.worker.postMessage({ type: 'frame', index, rgba: buffer }, [buffer]);
     }
@@ -126,6 +130,8 @@ export class GifEncoder {
       return;
     }
     this.chunks[message.index] = new Uint8Array(message.bytes, 0, message.length);
+    const now = measure('red3o-encode-trip', this.handedAt[message.index]);
+    measure('red3o-encode-frame', now - message.ms, now);
     this.encoded++;
     this.stats.methods[message.method] = (this.stats.methods[message.method] || 0) + 1;
     this.stats.strays += message.strays;
