@@ -251,16 +251,20 @@ class HostPage {
   async reload({ timeout = this.navigationTimeout } = {}) {
     if (!this.started) throw new Error('reload before goto');
     this.writeInitScripts();
-    const mark = await this.run(() => this.driver.executeScript('return (window.__hostLaneDocument = Math.random())'));
-    await this.run(() => this.driver.executeScript('location.reload()'));
-    await until(async () => {
-      try {
-        const now = await this.run(() => this.driver.executeScript('return document.readyState !== "loading" && window.__hostLaneDocument'));
-        return now !== mark && now !== false ? true : (now === null || now === undefined);
-      } catch { return false; }
-    }, { timeout, what: 'the page to load again' });
+    const loaded = this.documentReplaced(timeout);
+    await this.run(() => this.driver.executeScript('setTimeout(() => location.reload())'));
+    await loaded;
     await this.waitForDocument(timeout);
-    for (const fn of this.listeners.load) fn();
+  }
+
+  // Marks the document now and resolves once another one has replaced it and has loaded.
+  async documentReplaced(timeout) {
+    await this.run(() => this.driver.executeScript('window.__hostLaneOld = true'));
+    return until(async () => {
+      try {
+        return await this.run(() => this.driver.executeScript('return !window.__hostLaneOld && document.readyState === "complete" && typeof window.__hostLane === "object"'));
+      } catch { return false; }
+    }, { timeout, what: 'the page to load again' }).then(() => { for (const fn of this.listeners.load) fn(); });
   }
 
   async waitForDocument(timeout) {
@@ -274,16 +278,7 @@ class HostPage {
 
   async waitForEvent(event, { timeout = this.timeout } = {}) {
     if (event === 'download') return this.nextDownload(timeout);
-    if (event === 'load') {
-      const mark = await this.run(() => this.driver.executeScript('return (window.__hostLaneDocument = Math.random())'));
-      await until(async () => {
-        try {
-          const now = await this.run(() => this.driver.executeScript('return document.readyState === "complete" && typeof window.__hostLane === "object" && (window.__hostLaneDocument ?? null)'));
-          return now === null;
-        } catch { return false; }
-      }, { timeout, what: 'the page to load' });
-      return undefined;
-    }
+    if (event === 'load') return this.documentReplaced(timeout);
     throw new Error(`the host lane has no ${event} event`);
   }
 

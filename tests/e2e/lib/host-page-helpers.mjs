@@ -103,7 +103,7 @@ function hostLaneHelpers() {
   async function pointFor(req) {
     const end = performance.now() + req.timeout;
     let last = null;
-    let why = 'not found';
+    let why;
     for (;;) {
       const [el] = query(req.selector);
       if (el && visible(el)) {
