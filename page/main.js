@@ -4,6 +4,7 @@
 // where subsystems meet.
 import { playDegauss, startFlicker, startGlassGovernor, glassLevel, setGlassLevel, onGlassChange, drawingMode } from './frame/index.js';
 import * as kit from './kit/index.js';
+import { viewportRect } from './kit/zoom-geometry.js';
 import { afterFirstPaint, runDeferredLibraries } from './kit/libraries.js';
 import { attachMedia } from './kit/media.js';
 import { useWebFont } from './kit/web-font.js';
@@ -128,6 +129,8 @@ red3oReady.then((red3o) => {
     kit,
     playDegauss,
     glass: { level: glassLevel, set: setGlassLevel },
+    // Element boxes in viewport pixels in every engine, for tests that measure the zoomed console.
+    geometry: { viewportRect },
     sharedStage,
     deck,
     overlays,

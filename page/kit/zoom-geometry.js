@@ -20,7 +20,8 @@ export function readingOf(measured, layout, zoom) {
 /** A box as getBoundingClientRect gave it in `reading`, for an element under `zoom`, in viewport pixels. */
 export function viewportRectOf(rect, zoom, reading) {
   const k = reading === OWN ? zoom : 1;
-  return { left: rect.left * k, top: rect.top * k, width: rect.width * k, height: rect.height * k };
+  const left = rect.left * k, top = rect.top * k, width = rect.width * k, height = rect.height * k;
+  return { left, top, width, height, x: left, y: top, right: left + width, bottom: top + height };
 }
 
 /**
