@@ -129,6 +129,7 @@ class HostPage {
     this.stderr = '';
     this.closed = false;
     this.downloadsSeen = new Set();
+    this.knownWorkers = [];
     this.keyboard = {
       press: (key, opts) => this.pressKey(key, opts),
       type: (text, opts) => this.typeText(text, opts),
@@ -154,7 +155,28 @@ class HostPage {
   setDefaultNavigationTimeout(ms) { this.navigationTimeout = ms; }
   on(event, fn) { (this.listeners[event] ??= []).push(fn); }
   off(event, fn) { this.listeners[event] = (this.listeners[event] || []).filter((f) => f !== fn); }
-  workers() { throw new Error('the host lane cannot list the page\'s workers'); }
+  // As of the page's last answer; waitForTimeout asks again.
+  workers() { return this.knownWorkers.filter((w) => !w.closed).map((w) => w.handle); }
+
+  noteWorkers(list) {
+    if (!list) return;
+    for (const w of list) {
+      let known = this.knownWorkers.find((k) => k.id === w.id);
+      if (!known) {
+        const closeListeners = [];
+        known = { id: w.id, closed: false, closeListeners };
+        known.handle = { url: () => w.url, on: (event, fn) => { if (event === 'close') closeListeners.push(fn); } };
+        this.knownWorkers.push(known);
+        for (const fn of this.listeners.worker || []) fn(known.handle);
+      }
+      if (w.closed && !known.closed) {
+        known.closed = true;
+        for (const fn of known.closeListeners) fn();
+      }
+    }
+  }
+
+  addInitScript(script, arg) { return this.ctx.addInitScript(script, arg); }
   url() { return this.currentUrl || 'about:blank'; }
 
   // WebDriver takes one command at a time per session: every call goes through this queue.
@@ -302,11 +324,14 @@ class HostPage {
   // --- script -----------------------------------------------------------------------------------
 
   async callInPage(kind, fn, arg, extra = {}) {
+    // A page opened on about:blank becomes the app's page at its first use.
+    if (!this.started) await this.goto('quillmor://app/index.html');
     const source = typeof fn === 'function' ? fn.toString() : String(fn);
     const isFunction = typeof fn === 'function';
     const result = await this.run(() => this.driver.executeAsyncScript(
       'const done = arguments[arguments.length - 1]; window.__hostLane.call(arguments[0], done);',
       { kind, source, isFunction, arg: arg === undefined ? null : arg, hasArg: arg !== undefined, ...extra }));
+    this.noteWorkers(result && result.workers);
     if (result && result.error) {
       const err = new Error(result.error);
       if (result.timeout) err.name = 'TimeoutError';
@@ -335,7 +360,10 @@ class HostPage {
     }
   }
 
-  waitForTimeout(ms) { return sleep(ms); }
+  async waitForTimeout(ms) {
+    await sleep(ms);
+    if (this.started && !this.closed) await this.evaluate(() => 0).catch(() => {});
+  }
 
   async waitForSelector(selector, { state = 'visible', timeout = this.timeout } = {}) {
     await this.callInPage('waitSelector', '', undefined, { selector, state, timeout });

@@ -2,6 +2,24 @@
 // the tests' functions, finds elements by Playwright-style selectors and says where a pointer
 // lands on them. It only reads the page; every action is input through the driver.
 function hostLaneHelpers() {
+  // The workers the page starts, for page.workers(): a worker is live until it is terminated.
+  const workers = [];
+  let workerIds = 0;
+  const PageWorker = window.Worker;
+  if (PageWorker) {
+    window.Worker = class extends PageWorker {
+      constructor(url, options) {
+        super(url, options);
+        const entry = { id: ++workerIds, url: String(url), closed: false };
+        workers.push(entry);
+        this.__hostLaneWorker = entry;
+      }
+      terminate() {
+        this.__hostLaneWorker.closed = true;
+        return super.terminate();
+      }
+    };
+  }
   const settle = () => new Promise((r) => requestAnimationFrame(() => r()));
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -175,8 +193,8 @@ function hostLaneHelpers() {
   window.__hostLane = {
     call(req, done) {
       Promise.resolve().then(() => run(req)).then(
-        (value) => done({ value: wire(value) }),
-        (err) => done({ error: String((err && (err.stack || err.message)) || err), timeout: Boolean(err && err.timeout) }));
+        (value) => done({ value: wire(value), workers }),
+        (err) => done({ error: String((err && (err.stack || err.message)) || err), timeout: Boolean(err && err.timeout), workers }));
     },
   };
 }
