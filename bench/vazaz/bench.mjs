@@ -15,6 +15,8 @@
 //             `-colors 16` (decode included, no dither) and against image-q (npm), the library
 //             ours was compared with; time, and the palettes' mean CIEDE2000 colour error over
 //             the image's pixels (each pixel to its nearest palette colour), as ratios.
+//   Our side of ASCII and EXTRACT runs again in the real host (its test build, WebKitGTK through
+//             WebKitWebDriver), and its figures print beside Chromium's (ONLY=chromium leaves it out).
 //   DITHER  — the real page, in the host's engine (WebKitGTK under Xvfb, non-accelerated as the
 //             host runs it on a machine without a GPU) and in Chromium: time from a slider's
 //             input event to the new pixels being on screen (the next animation frame after the
@@ -36,6 +38,7 @@ import { photoLikeImage } from '../stage/test-image.mjs';
 import { rgbToLab, deltaE2000 } from '../../page/vazaz/colour-space.js';
 import { launchBrowser, PAGE_URL } from '../../tests/e2e/lib/browser.mjs';
 import { startDesktop, eachLine } from '../../tests/host-e2e/lib/desktop.mjs';
+import { launchHostBrowser } from '../../tests/e2e/lib/host-engine.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const WORK = path.join(ROOT, 'build/bench/vazaz');
@@ -126,7 +129,50 @@ await page.setInputFiles('#disk', jpegPath);
 await page.addScriptTag({ content: modules.outputFiles[0].text });
 await page.evaluate((b64) => { window.jpeg = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)); }, jpeg.toString('base64'));
 
-const ours = await page.evaluate(async (runs) => {
+const ours = await page.evaluate(measureOurs, RUNS);
+await context.close();
+
+// ---- our side again, in the real host (its test build, WebKitGTK, through WebKitWebDriver) ----
+async function oursInHost() {
+  const hostBrowser = await launchHostBrowser(ROOT);
+  try {
+    const hostPage = await (await hostBrowser.newContext({ viewport: { width: 1600, height: 900 } })).newPage();
+    hostPage.setDefaultTimeout(SLOW);
+    await hostPage.goto(PAGE_URL);
+    await hostPage.waitForFunction(() => window.QUILL);
+    await hostPage.evaluate((code) => { (0, eval)(code); const input = document.createElement('input'); input.type = 'file'; input.id = 'disk'; document.body.append(input); }, modules.outputFiles[0].text);
+    await hostPage.setInputFiles('#disk', jpegPath);
+    await hostPage.evaluate((b64) => { window.jpeg = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)); }, jpeg.toString('base64'));
+    return await hostPage.evaluate(measureOurs, RUNS);
+  } catch (error) {
+    return { error: error.message };
+  } finally {
+    await hostBrowser.close();
+  }
+}
+const oursHost = process.env.ONLY === 'chromium' ? { error: 'not run (ONLY=chromium)' } : await oursInHost();
+
+// ---- DITHER on the real page ------------------------------------------------------------------
+const pageContext = await browser.newContext({ viewport: { width: 1600, height: 900 } });
+await pageContext.route(/^https?:\/\//, (route) => route.abort());
+const app = await pageContext.newPage();
+app.setDefaultTimeout(SLOW);
+await app.goto(PAGE_URL);
+await app.evaluate(() => document.getElementById('gateLayer')?.classList.add('hidden'));
+await app.waitForFunction(() => window.QUILL && window.QUILL.vazaz && window.QUILL.sidebar);
+await app.evaluate(() => window.QUILL.sidebar.showModule('impro', { sequence: false }));
+if (process.env.GLASS) await app.evaluate((l) => window.QUILL.glass.set(l, { hold: true }), Number(process.env.GLASS));
+await app.setInputFiles('#vazazFile', jpegPath);
+await app.waitForFunction(() => window.QUILL.vazaz.state().dither);
+await app.waitForTimeout(1000);
+await app.addScriptTag({ content: DITHER_PROBE });
+const dither = await app.evaluate((runs) => window.__measureDither(runs), RUNS);
+dither.ascii = await app.evaluate(([runs, b64]) => window.__measureAscii(runs, Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))), [RUNS, jpeg.toString('base64')]);
+await browser.close();
+
+// Our side of ASCII and EXTRACT, run in a page that holds the bundle (`window.bench`), the
+// photograph's bytes (`window.jpeg`) and the photograph as a file chosen on disk (`#disk`).
+async function measureOurs(runs) {
   const { asciiArt, rampChars, extractPalette, analysisImage, decodeReduced, buildPaletteSync, utils, kernel, cells } = window.bench;
   const file = () => new Blob([window.jpeg], { type: 'image/jpeg' });
   // The page's worker's way: the size from the JPEG header, the reduced decode, the copy.
@@ -213,26 +259,7 @@ const ours = await page.evaluate(async (runs) => {
     }
   }
   return { ...out, rows, palette, iqPalette, fullRows, fullPalette };
-}, RUNS);
-await context.close();
-
-// ---- DITHER on the real page ------------------------------------------------------------------
-const pageContext = await browser.newContext({ viewport: { width: 1600, height: 900 } });
-await pageContext.route(/^https?:\/\//, (route) => route.abort());
-const app = await pageContext.newPage();
-app.setDefaultTimeout(SLOW);
-await app.goto(PAGE_URL);
-await app.evaluate(() => document.getElementById('gateLayer')?.classList.add('hidden'));
-await app.waitForFunction(() => window.QUILL && window.QUILL.vazaz && window.QUILL.sidebar);
-await app.evaluate(() => window.QUILL.sidebar.showModule('impro', { sequence: false }));
-if (process.env.GLASS) await app.evaluate((l) => window.QUILL.glass.set(l, { hold: true }), Number(process.env.GLASS));
-await app.setInputFiles('#vazazFile', jpegPath);
-await app.waitForFunction(() => window.QUILL.vazaz.state().dither);
-await app.waitForTimeout(1000);
-await app.addScriptTag({ content: DITHER_PROBE });
-const dither = await app.evaluate((runs) => window.__measureDither(runs), RUNS);
-dither.ascii = await app.evaluate(([runs, b64]) => window.__measureAscii(runs, Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))), [RUNS, jpeg.toString('base64')]);
-await browser.close();
+}
 
 // ---- DITHER in the host's engine: WebKitGTK under Xvfb, compositing as the host picks it here --
 async function ditherInWebKit() {
@@ -287,23 +314,38 @@ function meanError(palette) {
   }
   return sum / n;
 }
-const err = { ours: meanError(ours.palette), full: meanError(ours.fullPalette), im: meanError(imPalette), iq: meanError(ours.iqPalette) };
-
-// ---- report -----------------------------------------------------------------------------------
 const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
 const row = (name, value, base, goal) => console.log(`  ${name.padEnd(44)} ${value.padStart(12)}   ${base.padStart(12)}   ${goal}`);
-console.log(`ASCII, 220 columns, decode included (best of ${RUNS})           ours           jp2a   ratio (goal ≥ 2×)`);
-row(`ours ${220} × ${ours.rows}, jp2a 220 × ${jp2aRows}`, ms(best(ours.asciiAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.asciiAll)).toFixed(2)}× faster`);
-console.log(`  (ours: size + reduced decode + reduced copy ${ms(best(ours.reducedDecode))}, art ${ms(best(ours.ascii))})`);
-row('ours with our own reduced decoder, WebAssembly', ms(best(ours.wasmAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.wasmAll)).toFixed(2)}× faster`);
-console.log(`  (read, our reduced decode and copy ${ms(best(ours.wasmDecode))}; the first run ${ms(ours.wasmAll[0])})`);
-row('ours with our own reduced decoder, script only', ms(best(ours.ownAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.ownAll)).toFixed(2)}× faster`);
-console.log(`  (read, our reduced decode and copy ${ms(best(ours.ownDecode))})`);
-row(`ours from a full decode, 220 × ${ours.fullRows}`, ms(best(ours.fullAscii)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.fullAscii)).toFixed(2)}× faster`);
-console.log(`  (full decode and read-back ${ms(best(ours.decode))})`);
-row('ours from the bytes in memory (read excluded)', ms(best(ours.bytesAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.bytesAll)).toFixed(2)}× faster`);
-row('  the same with our own decoder, WebAssembly', ms(best(ours.bytesWasm)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.bytesWasm)).toFixed(2)}× faster`);
-console.log(`  (reading the file's bytes alone: a file on disk ${ms(best(ours.readDisk))}, median ${ms(median(ours.readDisk))}; a Blob made in the page ${ms(best(ours.readBlob))}, median ${ms(median(ours.readBlob))})`);
+// The ASCII and EXTRACT figures of our side in one engine, beside jp2a's and ImageMagick's.
+function reportOurs(engine, ours) {
+  if (ours.error) { console.log(`ASCII and EXTRACT in ${engine}: ${ours.error}\n`); return; }
+  const err = { ours: meanError(ours.palette), full: meanError(ours.fullPalette), im: meanError(imPalette), iq: meanError(ours.iqPalette) };
+
+
+  console.log(`ASCII in ${engine}, 220 columns, decode included (best of ${RUNS})           ours           jp2a   ratio (goal ≥ 2×)`);
+  row(`ours ${220} × ${ours.rows}, jp2a 220 × ${jp2aRows}`, ms(best(ours.asciiAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.asciiAll)).toFixed(2)}× faster`);
+  console.log(`  (ours: size + reduced decode + reduced copy ${ms(best(ours.reducedDecode))}, art ${ms(best(ours.ascii))})`);
+  row('ours with our own reduced decoder, WebAssembly', ms(best(ours.wasmAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.wasmAll)).toFixed(2)}× faster`);
+  console.log(`  (read, our reduced decode and copy ${ms(best(ours.wasmDecode))}; the first run ${ms(ours.wasmAll[0])})`);
+  row('ours with our own reduced decoder, script only', ms(best(ours.ownAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.ownAll)).toFixed(2)}× faster`);
+  console.log(`  (read, our reduced decode and copy ${ms(best(ours.ownDecode))})`);
+  row(`ours from a full decode, 220 × ${ours.fullRows}`, ms(best(ours.fullAscii)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.fullAscii)).toFixed(2)}× faster`);
+  console.log(`  (full decode and read-back ${ms(best(ours.decode))})`);
+  row('ours from the bytes in memory (read excluded)', ms(best(ours.bytesAll)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.bytesAll)).toFixed(2)}× faster`);
+  row('  the same with our own decoder, WebAssembly', ms(best(ours.bytesWasm)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(ours.bytesWasm)).toFixed(2)}× faster`);
+  console.log(`  (reading the file's bytes alone: a file on disk ${ms(best(ours.readDisk))}, median ${ms(median(ours.readDisk))}; a Blob made in the page ${ms(best(ours.readBlob))}, median ${ms(median(ours.readBlob))})`);
+  console.log('');
+
+  console.log(`EXTRACT in ${engine}, 16 colours, decode included          time  mean ΔE00   time ratio   ΔE ratio (ours ÷ theirs)`);
+  const ex = (name, t, e) => console.log(`  ${name.padEnd(44)} ${ms(t).padStart(10)} ${e.toFixed(2).padStart(9)}   ${(t / best(ours.extractAll)).toFixed(2).padStart(8)}×   ${(err.ours / e).toFixed(3).padStart(8)}`);
+  ex(`ours (k-means in CIELAB), ${ours.palette.length} colours`, best(ours.extractAll), err.ours);
+  ex(`ours from a full decode, ${ours.fullPalette.length} colours`, best(ours.fullExtract), err.full);
+  ex(`ImageMagick -colors 16 +dither, ${imPalette.length} colours`, best(imTimes), err.im);
+  ex(`image-q 4.0.0 (Wu, default), ${ours.iqPalette.length} colours`, best(ours.imageq), err.iq);
+  console.log(`  goal: ΔE ratio ≤ 1 against both, ImageMagick's time ≥ 5× ours (it is ${(best(imTimes) / best(ours.extractAll)).toFixed(1)}×)\n`);
+}
+reportOurs('the real host (WebKitGTK)', oursHost);
+reportOurs('Chromium', ours);
 for (const [engine, d] of [['WebKitGTK, the host\'s engine', ditherWebKit], ['Chromium', dither]]) {
   if (!d.ascii) continue;
   row(`the page in ${engine}: load → art on screen`, ms(best(d.ascii.times)), ms(best(jp2aTimes)), `${(best(jp2aTimes) / best(d.ascii.times)).toFixed(2)}× faster`);
@@ -311,13 +353,6 @@ for (const [engine, d] of [['WebKitGTK, the host\'s engine', ditherWebKit], ['Ch
 }
 console.log('');
 
-console.log(`EXTRACT, 16 colours, decode included                        time  mean ΔE00   time ratio   ΔE ratio (ours ÷ theirs)`);
-const ex = (name, t, e) => console.log(`  ${name.padEnd(44)} ${ms(t).padStart(10)} ${e.toFixed(2).padStart(9)}   ${(t / best(ours.extractAll)).toFixed(2).padStart(8)}×   ${(err.ours / e).toFixed(3).padStart(8)}`);
-ex(`ours (k-means in CIELAB), ${ours.palette.length} colours`, best(ours.extractAll), err.ours);
-ex(`ours from a full decode, ${ours.fullPalette.length} colours`, best(ours.fullExtract), err.full);
-ex(`ImageMagick -colors 16 +dither, ${imPalette.length} colours`, best(imTimes), err.im);
-ex(`image-q 4.0.0 (Wu, default), ${ours.iqPalette.length} colours`, best(ours.imageq), err.iq);
-console.log(`  goal: ΔE ratio ≤ 1 against both, ImageMagick's time ≥ 5× ours (it is ${(best(imTimes) / best(ours.extractAll)).toFixed(1)}×)\n`);
 
 function ditherReport(engine, d) {
   if (d.error) { console.log(`DITHER in ${engine}: ${d.error}`); return; }
