@@ -14,18 +14,21 @@ inline constexpr const char* kPageProbe = R"JS(
     return z;
   };
   // A point of the view that hits el. Engines differ on whether an element's box under a CSS
-  // zoom is given zoomed or not, so both readings are tried against a hit test.
+  // zoom is given zoomed or not, so both readings are tried against a hit test: one that lands
+  // on el (or inside it) first, else one on an element around it (a small element in a box of
+  // its size), since the wrong reading can land on a box far around el.
   const centre = (el) => {
     if (!el) return null;
     const r = el.getBoundingClientRect();
     if (!r.width || !r.height) return null;
-    for (const k of [1, zoomOf(el)]) {
+    const points = [1, zoomOf(el)].map((k) => {
       const x = Math.round((r.x + r.width / 2) * k);
       const y = Math.round((r.y + r.height / 2) * k);
-      const hit = document.elementFromPoint(x, y);
-      if (hit && (hit === el || el.contains(hit) || hit.contains(el))) return { x, y };
-    }
-    return null;
+      return { x, y, hit: document.elementFromPoint(x, y) };
+    });
+    const at = points.find(({ hit }) => hit && (hit === el || el.contains(hit))) ||
+      points.find(({ hit }) => hit && hit.contains(el));
+    return at ? { x: at.x, y: at.y } : null;
   };
   const shown = (el) => !!el && !el.classList.contains('hidden') && getComputedStyle(el).display !== 'none';
   function state() {
@@ -62,12 +65,23 @@ inline constexpr const char* kPageProbe = R"JS(
       vazaz: {
         hasImage: $('vazazDrop').classList.contains('has-image'),
         readout: $('dReadout').textContent,
+        asciiReadout: $('aReadout').textContent,
         // What the ASCII view holds (and whether from the reduced decode), and the decoder's warm-up.
         ascii: (window.QUILL && window.QUILL.vazaz && window.QUILL.vazaz.state().ascii) || null,
         decodedOn: (window.QUILL && window.QUILL.vazaz && window.QUILL.vazaz.state().image || {}).decodedOn || null,
         warm: window.QUILL && window.QUILL.vazaz ? window.QUILL.vazaz.warmRounds : null,
         wasm: window.QUILL && window.QUILL.vazaz ? window.QUILL.vazaz.wasmKernel : null,
-        at: { vazazSwitch: centre(document.querySelector('.tabswitch[data-mod="impro"]')), drop: centre($('vazazDrop')) },
+        at: {
+          vazazSwitch: centre(document.querySelector('.tabswitch[data-mod="impro"]')),
+          drop: centre($('vazazDrop')),
+          asciiTab: centre(document.querySelector('.subtab[data-view="ascii"]')),
+          ditherExport: centre($('dExportBtn')),
+          asciiExport: centre($('aExportBtn')),
+        },
+      },
+      red3o: {
+        readout: $('gifReadout').textContent,
+        at: { render: centre($('renderBtn')), save: centre(document.querySelector('#result a.dl')) },
       },
       at: {
         settingsSwitch: centre(document.querySelector('.tabswitch[data-mod="settings"]')),
