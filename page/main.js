@@ -8,6 +8,7 @@ import { viewportRect } from './kit/zoom-geometry.js';
 import { afterFirstPaint, runDeferredLibraries } from './kit/libraries.js';
 import { attachMedia } from './kit/media.js';
 import { useWebFont } from './kit/web-font.js';
+import { createFileSaver } from './kit/save-file.js';
 import { initDeck } from './deck/index.js';
 import { initRecon } from './recon/index.js';
 import { initOverlays, isMenuOpen, isGateShown } from './overlays/index.js';
@@ -44,7 +45,11 @@ afterFirstPaint().then(() => attachMedia());
 kit.initSelects();
 const sharedStage = initSharedBoxes();
 // VAZAZ's Duotone uses RED3O's COLOR and BG colour as they are whenever it dithers.
+// Every export saves through one saver: in the desktop host it hears from the host when the file
+// is written.
+const saver = createFileSaver({ host: '__HOST__' in window ? window.__HOST__ : null });
 const vazaz = initVazaz({
+  saver,
   sharedStage,
   duotone: () => ({ color: document.getElementById('color').value, bg: document.getElementById('bgcolor').value }),
 });
@@ -65,7 +70,7 @@ const LIVE_FRAME_MS_STATIC_GLASS = 1000 / 30;
 const liveFrameMs = () => (glassLevel().level >= 2 ? LIVE_FRAME_MS_STATIC_GLASS : 0);
 const red3oReady = afterFirstPaint()
   .then(runDeferredLibraries)
-  .then(() => initRed3o({ liveFrameMs }))
+  .then(() => initRed3o({ liveFrameMs, saver }))
   .catch((err) => { console.error(err); return null; });
 const boot = initBoot({
   deck, hideGate: overlays.hideGate, showModule: sidebar.showModule, playDegauss, bootVolume: sound.bootVolume,

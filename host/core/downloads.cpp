@@ -33,6 +33,31 @@ std::string download_file_name(std::string_view suggested, int copy) {
     return std::string(stem) + suffix + std::string(ext);
 }
 
+std::optional<std::string> free_download_path(const std::string& dir, std::string_view suggested,
+                                              const std::function<bool(const std::string& path)>& taken) {
+    for (int copy = 0; copy <= kMaxDownloadCopies; ++copy) {
+        std::string path = dir + "/" + download_file_name(suggested, copy);
+        if (!taken(path)) return path;
+    }
+    return std::nullopt;
+}
+
+void DownloadOutcome::fail(std::string reason) {
+    if (reason.empty()) reason = "unknown error";
+    if (reason_.empty()) reason_ = std::move(reason);
+}
+
+std::optional<HostEvent> DownloadOutcome::end() {
+    if (ended_) return std::nullopt;
+    ended_ = true;
+    // An end without a file to show for it is a failure too.
+    if (reason_.empty() && path_.empty()) reason_ = "nothing was saved";
+    const std::size_t slash = path_.rfind('/');
+    const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    if (!reason_.empty()) return HostEvent{"download.failed", {{"url", url_}, {"name", name}, {"reason", reason_}}};
+    return HostEvent{"download.finished", {{"url", url_}, {"name", name}}};
+}
+
 bool ReloadLimit::allow(Clock::time_point now) {
     while (!recent_.empty() && now - recent_.front() >= window_) recent_.pop_front();
     if (static_cast<int>(recent_.size()) >= limit_) return false;

@@ -1,7 +1,12 @@
 #pragma once
-// File names for what the page saves, and the limit on reloads after the web process crashes.
+// File names for what the page saves, what the page is told of each save, and the limit on
+// reloads after the web process crashes.
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +19,45 @@ inline constexpr std::size_t kMaxFileNameBytes = 255;
 // nothing usable is left), shortened to kMaxFileNameBytes keeping its extension and whole UTF-8
 // characters; `copy` > 0 adds " (copy)" before the extension, within the same limit.
 std::string download_file_name(std::string_view suggested, int copy = 0);
+
+// How many numbered copies of one name are tried before a save gives up.
+inline constexpr int kMaxDownloadCopies = 9999;
+
+// Where in `dir` a download suggested as `suggested` is saved: under its own name or the first
+// numbered copy that `taken` says is free; nothing when all of them are taken.
+std::optional<std::string> free_download_path(const std::string& dir, std::string_view suggested,
+                                              const std::function<bool(const std::string& path)>& taken);
+
+// A host event for the page: its name and payload.
+struct HostEvent {
+    std::string name;
+    nlohmann::json payload;
+};
+
+// What the page hears of one save it started, matched by the URL it saved from: one
+// `download.finished` {url, name} with the name the file really got, or one `download.failed`
+// {url, name, reason}. The engine reports a failure and then the end; a refusal of the host's
+// own cancels the download, and the engine's "cancelled" that follows must not replace the
+// reason the host gave, so the first reason stands.
+class DownloadOutcome {
+public:
+    explicit DownloadOutcome(std::string url) : url_(std::move(url)) {}
+
+    // The file the download is written to.
+    void saving_to(std::string path) { path_ = std::move(path); }
+    const std::string& path() const { return path_; }
+    void fail(std::string reason);
+    bool failed() const { return !reason_.empty(); }
+
+    // The event for the download's end; nothing once it has been given.
+    std::optional<HostEvent> end();
+
+private:
+    std::string url_;
+    std::string path_;
+    std::string reason_;
+    bool ended_ = false;
+};
 
 // Allows at most `limit` reloads in any `window`; past that the page is left for good.
 class ReloadLimit {

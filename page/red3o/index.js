@@ -50,9 +50,9 @@ function setStatus(id, text) {
 /**
  * Wires the RED3O page. Returns its API, with the render job's as `render`, or null where the
  * page cannot run (no markup, no WebGL). `liveFrameMs()` is the least time between two frames
- * of the live view (by default every refresh draws one).
+ * of the live view (by default every refresh draws one); `saver` saves the GIF (page/kit/save-file.js).
  */
-export function initRed3o({ liveFrameMs } = {}) {
+export function initRed3o({ liveFrameMs, saver } = {}) {
   const pageEl = document.querySelector('.modpage[data-mod="red3o"]');
   if (!pageEl || !$('glCanvas')) return null;
 
@@ -76,7 +76,7 @@ export function initRed3o({ liveFrameMs } = {}) {
   }
   const controller = new ObjectController(view, { onStatus: setStatus });
   attachScene(view, controller);
-  const render = initRenderJob();
+  const render = initRenderJob(document, { saver });
 
   let spin = 0;
   const loop = new LiveLoop(pageEl, (dt) => {

@@ -14,6 +14,7 @@ import { STAGE_DEFAULTS } from '../stage/stage.js';
 import { setSharedImage } from '../red3o/shared-image.js';
 import { copyText } from '../kit/clipboard.js';
 import { pointerInElement } from '../kit/zoom-geometry.js';
+import { createFileSaver, savedText, savingText, canvasPngNow } from '../kit/save-file.js';
 
 const VIEWS = ['dither', 'ascii', 'hex'];
 const COPY_FEEDBACK_MS = 1600;
@@ -33,18 +34,6 @@ function startWorker() {
   return worker;
 }
 
-function saveBlob(blob, name) {
-  const url = URL.createObjectURL(blob);
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = name;
-  a.style.display = 'none';
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60000);
-}
-
 const canvasBlob = (canvas) => new Promise((resolve, reject) =>
   canvas.toBlob((b) => (b ? resolve(b) : reject(new Error('PNG encoding failed'))), 'image/png'));
 
@@ -56,7 +45,8 @@ const slug = (s) => String(s).toLowerCase().replace(/\.[a-z0-9]+$/, '').replace(
  * @param {object} [deps.sharedStage] the shared stage settings (method, LEVELS, bake), read at each call
  * @param {() => {color: string, bg: string}} [deps.duotone] RED3O's COLOR and BG colour now
  * @param {(text: string) => Promise<boolean>} [deps.copy] puts text on the clipboard
- * @param {(blob: Blob, name: string) => void} [deps.save] offers a file for download
+ * @param {{save: (blob: Blob, name: string) => Promise<object>, needsGesture: boolean}} [deps.saver]
+ *   saves the exports (page/kit/save-file.js)
  * @param {() => Worker} [deps.startWorker]
  */
 export function initVazaz(deps = {}) {
@@ -66,7 +56,7 @@ export function initVazaz(deps = {}) {
   const sharedStage = deps.sharedStage || defaultSharedStage;
   const duotone = deps.duotone || (() => ({ color: STAGE_DEFAULTS.color, bg: STAGE_DEFAULTS.bg }));
   const copy = deps.copy || copyText;
-  const save = deps.save || saveBlob;
+  const saver = deps.saver || createFileSaver();
 
   const zone = $('vazazDrop');
   const fileInput = $('vazazFile');
@@ -91,6 +81,9 @@ export function initVazaz(deps = {}) {
   let captured = [];
   let sample = null; // { r, g, b, hex }
   const pending = { dither: null, ascii: null, extract: null };
+  // The jobs that have answered: an export saves at once only from an answer already in.
+  const answered = new WeakSet();
+  const watched = (job) => { const mark = () => answered.add(job); job.then(mark, mark); return job; };
 
   // ---- readouts -----------------------------------------------------------------------------
   function lampOnly(prefix, lamp) {
@@ -175,7 +168,7 @@ export function initVazaz(deps = {}) {
       readout('d', `${image.width}×${image.height} · ${s.dither.toUpperCase()} · ${s.palette.toUpperCase()} ${s.levels}L${reply.block > 1 ? ` · BLOCK ${reply.block}` : ''} · ${ms} MS`, latest() ? 'ok' : 'busy');
       return ditherResult;
     });
-    pending.dither = job;
+    pending.dither = watched(job);
     return job;
   }
   for (const id of ['dPixelate', 'dBlock', 'dBright', 'dContrast', 'dPalette']) {
@@ -183,24 +176,47 @@ export function initVazaz(deps = {}) {
     $(id).addEventListener('change', recomputeDither);
   }
 
-  async function exportDither() {
+  /**
+   * Saves what `make()` draws for the export button `button` of view `prefix`. The file is made
+   * and its save started inside the press when the job it shows has answered; a press while
+   * the job still runs waits for it, and where saving needs the press (the desktop host) asks
+   * for another one.
+   */
+  async function exportFile(prefix, job, button, make) {
     if (!image) return null;
-    await pending.dither;
+    if (job && !answered.has(job)) {
+      await job;
+      if (saver.needsGesture) {
+        if (make.ready()) readout(prefix, `READY — PRESS ${button} AGAIN TO SAVE`, 'ok');
+        return null;
+      }
+    }
+    const file = make();
+    if (!file) return null;
+    const saving = saver.save(file.blob, file.name);
+    readout(prefix, savingText(file.name), 'busy');
+    const outcome = await saving;
+    readout(prefix, savedText(outcome), outcome.saved ? 'ok' : '');
+    return { ...file, ...outcome };
+  }
+  const failed = (prefix) => (e) => readout(prefix, `ERROR: ${String(e && e.message ? e.message : e).toUpperCase()}`);
+
+  /** The DITHER result as a PNG at the working size, or null when there is none for this image. */
+  function ditherPng() {
     const r = ditherResult;
-    if (!r || r.serial !== image.serial) return null;
+    if (!image || !r || r.serial !== image.serial) return null;
     const full = r.block > 1 ? expandBlocks(r.grid, r.block, image.width, image.height) : r.grid;
     const canvas = document.createElement('canvas');
     canvas.width = full.width;
     canvas.height = full.height;
     canvas.getContext('2d').putImageData(new ImageData(full.data, full.width, full.height), 0, 0);
-    const blob = await canvasBlob(canvas);
     const s = r.opts.stage;
     const name = `${slug(image.name)}-${s.dither}-${s.palette}${s.levels}${r.block > 1 ? `-block${r.block}` : ''}-${full.width}x${full.height}.png`;
-    save(blob, name);
-    readout('d', `SAVED ${name}`, 'ok');
-    return { name, width: full.width, height: full.height, blob };
+    return { name, width: full.width, height: full.height, blob: canvasPngNow(canvas) };
   }
-  $('dExportBtn').addEventListener('click', () => { exportDither().catch((e) => readout('d', `ERROR: ${e.message}`)); });
+  ditherPng.ready = () => Boolean(image && ditherResult && ditherResult.serial === image.serial);
+  const exportDither = () => exportFile('d', pending.dither, '↓ EXPORT PNG', ditherPng);
+  $('dExportBtn').addEventListener('click', () => { exportDither().catch(failed('d')); });
 
   // ---- ASCII --------------------------------------------------------------------------------
   function showCustomRow() {
@@ -235,7 +251,7 @@ export function initVazaz(deps = {}) {
       if (reply.superseded || reply.serial !== forSerial || asciiFor !== forSerial) return null;
       return showAscii(reply, forSerial, settings);
     });
-    pending.ascii = job;
+    pending.ascii = watched(job);
     return job;
   }
   for (const id of ['aCols', 'aRamp', 'aCustomRamp', 'aInvert']) {
@@ -276,11 +292,10 @@ export function initVazaz(deps = {}) {
   }
   $('aCopyBtn').addEventListener('click', copyAscii);
 
-  async function exportAscii() {
-    if (!image) return null;
-    await pending.ascii;
+  /** The ASCII art drawn as a PNG, or null when there is none for this image. */
+  function asciiPng() {
     const r = asciiResult;
-    if (!r || r.serial !== image.serial) return null;
+    if (!image || !r || r.serial !== image.serial) return null;
     const source = $('aColorMode').value === 'source';
     const cellH = 10;
     const cellW = cellH * CELL_ASPECT;
@@ -309,13 +324,12 @@ export function initVazaz(deps = {}) {
         ctx.fillText(chars[x], 8 + x * cellW, 8 + y * cellH);
       }
     }
-    const blob = await canvasBlob(canvas);
     const name = `${slug(image.name)}-ascii-${r.rampName}-${source ? 'colour' : 'mono'}-${r.cols}x${r.rows}.png`;
-    save(blob, name);
-    readout('a', `SAVED ${name}`, 'ok');
-    return { name, width: canvas.width, height: canvas.height, blob };
+    return { name, width: canvas.width, height: canvas.height, blob: canvasPngNow(canvas) };
   }
-  $('aExportBtn').addEventListener('click', () => { exportAscii().catch((e) => readout('a', `ERROR: ${e.message}`)); });
+  asciiPng.ready = () => Boolean(image && asciiResult && asciiResult.serial === image.serial);
+  const exportAscii = () => exportFile('a', pending.ascii, '↓ PNG', asciiPng);
+  $('aExportBtn').addEventListener('click', () => { exportAscii().catch(failed('a')); });
 
   // ---- HEX ----------------------------------------------------------------------------------
   function drawHexCanvas() {
@@ -467,7 +481,7 @@ export function initVazaz(deps = {}) {
         asciiFor = next.serial;
         setView(view);
         // The art came with the answer; settings changed meanwhile ask for it again.
-        if (r.ascii && JSON.stringify(asciiSettings()) === JSON.stringify(settings)) pending.ascii = Promise.resolve(showAscii(r.ascii, next.serial, settings));
+        if (r.ascii && JSON.stringify(asciiSettings()) === JSON.stringify(settings)) pending.ascii = watched(Promise.resolve(showAscii(r.ascii, next.serial, settings)));
         else recomputeAscii();
       });
     } else {

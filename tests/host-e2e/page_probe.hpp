@@ -80,6 +80,7 @@ inline constexpr const char* kPageProbe = R"JS(
       vazaz: {
         hasImage: $('vazazDrop').classList.contains('has-image'),
         readout: $('dReadout').textContent,
+        asciiReadout: $('aReadout').textContent,
         // What the ASCII view holds (and whether from the reduced decode), and the decoder's warm-up.
         ascii: (window.QUILL && window.QUILL.vazaz && window.QUILL.vazaz.state().ascii) || null,
         decodedOn: (window.QUILL && window.QUILL.vazaz && window.QUILL.vazaz.state().image || {}).decodedOn || null,
@@ -89,8 +90,15 @@ inline constexpr const char* kPageProbe = R"JS(
           vazazSwitch: centre(document.querySelector('.tabswitch[data-mod="impro"]')),
           drop: centre($('vazazDrop')),
           hexTab: centre(document.querySelector('.subtab[data-view="hex"]')),
+          asciiTab: centre(document.querySelector('.subtab[data-view="ascii"]')),
+          ditherExport: centre($('dExportBtn')),
+          asciiExport: centre($('aExportBtn')),
         },
         hexBox: shown($('hexCanvas')) ? box($('hexCanvas')) : null,
+      },
+      red3o: {
+        readout: $('gifReadout').textContent,
+        at: { render: centre($('renderBtn')), save: centre(document.querySelector('#result a.dl')) },
       },
       at: {
         settingsSwitch: centre(document.querySelector('.tabswitch[data-mod="settings"]')),

@@ -7,47 +7,15 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import pngjs from 'pngjs';
-import { setTimeout as sleep } from 'node:timers/promises';
-import { desktopForTests, dragFiles, latestState, stateWhere } from './lib/desktop.mjs';
-
-const { PNG } = pngjs;
+import { desktopForTests, latestState, stateWhere } from './lib/desktop.mjs';
+import { bootConsole, clickAt, dropOnPage, rampPng as png } from './lib/shipped-page.mjs';
 
 const BIN = process.env.QUILLMOR_PAGE_E2E_BIN || 'build/quillmor-page-e2e';
 const DRAG_SOURCE = process.env.QUILLMOR_DRAG_SOURCE || 'build/host/drag_source';
 
-/** A width × height PNG holding a diagonal colour ramp. */
-function png(width, height) {
-  const img = new PNG({ width, height });
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      const p = (y * width + x) * 4;
-      img.data[p] = Math.round((255 * x) / (width - 1));
-      img.data[p + 1] = Math.round((255 * y) / (height - 1));
-      img.data[p + 2] = 128;
-      img.data[p + 3] = 255;
-    }
-  }
-  return PNG.sync.write(img);
-}
-
 describe('VAZAZ in the desktop host', { skip: (!existsSync(BIN) && `no test build at ${BIN}`) || (!existsSync(DRAG_SOURCE) && 'no drag source helper') }, () => {
   const { desktop, home, open } = desktopForTests(BIN);
-
-
-  /** Drags files onto a point of the page and lets go once the page has had a moment with them. */
-  async function dropFiles(id, paths, point) {
-    const win = desktop.geometry(id);
-    const to = { x: win.x + point.x, y: win.y + point.y };
-    await dragFiles(desktop, DRAG_SOURCE, paths, to, {
-      // A last move on the spot, so the target has answered the position before the drop.
-      async ready() {
-        await sleep(300);
-        desktop.xdotool('mousemove', String(to.x + 1), String(to.y));
-        await sleep(300);
-      },
-    });
-  }
+  const dropFiles = (id, paths, point) => dropOnPage(desktop, DRAG_SOURCE, id, paths, point);
 
   it('a picture dropped on the viewport is loaded; a file that is not one is refused and the picture stays', async () => {
     const files = join(home.dir, 'drop');
@@ -57,16 +25,10 @@ describe('VAZAZ in the desktop host', { skip: (!existsSync(BIN) && `no test buil
 
     const { host, id } = await open();
     try {
-      await stateWhere(host, (s) => s.gate, 'the gate', 240000);
-      desktop.xdotool('windowactivate', '--sync', id);
-      desktop.xdotool('type', '--delay', '40', 'run quill');
-      desktop.xdotool('key', 'Return');
-      const booted = await stateWhere(host, (s) => s.consoleReady && !s.booting && s.module === 'red3o' && s.vazaz.at.vazazSwitch,
-        'the boot to end', 240000);
+      const booted = await bootConsole(desktop, host, id);
 
       let seen = host.reports.length;
-      desktop.xdotool('mousemove', String(desktop.geometry(id).x + booted.vazaz.at.vazazSwitch.x),
-        String(desktop.geometry(id).y + booted.vazaz.at.vazazSwitch.y), 'click', '1');
+      clickAt(desktop, id, booted.vazaz.at.vazazSwitch);
       const shown = await stateWhere(host, (s) => s.module === 'impro' && !s.loading && s.vazaz.at.drop,
         'the VAZAZ page', 60000, seen);
       assert.equal(shown.vazaz.hasImage, false);

@@ -28,7 +28,8 @@ void HostWindow::create_web_view(const WebViewSetup& setup) {
     web_ = std::make_unique<WebView>(
         window_.widget(), settings_, setup,
         [this](const std::string& message, ScriptReply reply) { on_message(message, std::move(reply)); });
-    navigation_ = std::make_unique<Navigation>(*web_);
+    navigation_ = std::make_unique<Navigation>(
+        *web_, [this](std::string_view name, const json& payload) { emit_event(name, payload); });
     drops_ = std::make_unique<FileDrops>(*web_);
     window_.track_presses(GTK_WIDGET(web_->view()));
     emit_event("window.created", json{{"label", settings_.label}});

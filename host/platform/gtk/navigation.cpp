@@ -1,6 +1,11 @@
 #include "platform/gtk/navigation.hpp"
 
 #include <cctype>
+#include <cerrno>
+#include <optional>
+
+#include <glib/gstdio.h>
+#include <unistd.h>
 
 #include "downloads.hpp"
 #include "platform/gtk/callbacks.hpp"
@@ -19,6 +24,16 @@ bool has_prefix(std::string_view s, std::string_view prefix) {
 // Documents that carry the page's own downloads and empty frames; never a top document.
 bool is_local_document(std::string_view uri) {
     return has_prefix(uri, "blob:") || has_prefix(uri, "data:") || has_prefix(uri, "about:");
+}
+
+// Why `dir` takes no new file, or nothing when it does (a file made there and removed at once).
+std::optional<std::string> refuses_files(const std::string& dir) {
+    std::string probe = dir + "/.quillmor-XXXXXX";
+    const int fd = g_mkstemp(probe.data());
+    if (fd < 0) return std::string(g_strerror(errno));
+    close(fd);
+    g_unlink(probe.c_str());
+    return std::nullopt;
 }
 
 Navigation* self_of(gpointer data) { return static_cast<Navigation*>(data); }
@@ -40,7 +55,7 @@ void open_outside(WebKitNavigationAction* action) {
 
 }  // namespace
 
-Navigation::Navigation(WebView& web) : web_(web) {
+Navigation::Navigation(WebView& web, EmitEvent emit) : web_(web), emit_(std::move(emit)) {
     g_signal_connect(web.view(), "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(web.view(), "create", G_CALLBACK(on_create), this);
     g_signal_connect(web.view(), "load-changed", G_CALLBACK(on_load_changed), this);
@@ -51,6 +66,7 @@ Navigation::~Navigation() {
     if (reload_source_ != 0) g_source_remove(reload_source_);
     g_signal_handlers_disconnect_by_data(web_.view(), this);
     g_signal_handlers_disconnect_by_data(web_.context(), this);
+    for (auto& [download, entry] : downloads_) g_signal_handlers_disconnect_by_data(download, this);
 }
 
 std::string Navigation::download_dir() {
@@ -178,35 +194,95 @@ void Navigation::on_download_started(WebKitWebContext*, WebKitDownload* download
         if (self->clicked_.erase(uri) == 0) {
             report("refused a download the user did not ask for: " + uri.substr(0, 64));
             webkit_download_cancel(download);
+            // The page waits to hear how its save went: it was refused.
+            DownloadOutcome refused(uri);
+            refused.fail("the host saves only what a click asked for");
+            if (auto event = refused.end()) self->emit_(event->name, event->payload);
             return;
         }
+        self->downloads_.emplace(download, Download{retain(download), DownloadOutcome(uri)});
         webkit_download_set_allow_overwrite(download, FALSE);
-        g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
-        g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer) {
-                             report_failure("download failed",
-                                            error && error->message ? error->message : "unknown error");
-                         }),
-                         nullptr);
+        g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), self);
+        g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), self);
+        g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), self);
     });
 }
 
-gboolean Navigation::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+bool Navigation::reserved(const std::string& path) const {
+    for (const auto& [download, entry] : downloads_)
+        if (entry.outcome.path() == path) return true;
+    return false;
+}
+
+gboolean Navigation::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
     return guarded("download destination", FALSE, [&]() -> gboolean {
-        const std::string dir = download_dir();
-        if (g_mkdir_with_parents(dir.c_str(), 0755) != 0) report_failure("cannot create " + dir, g_strerror(errno));
-        const std::string wanted = suggested ? suggested : "";
-        std::string path = dir + "/" + download_file_name(wanted);
-        for (int n = 1; g_file_test(path.c_str(), G_FILE_TEST_EXISTS); ++n)
-            path = dir + "/" + download_file_name(wanted, n);
-        GErrorHolder error;
-        GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, error.out()));
-        if (!uri) {
-            report_failure("cannot save " + path, error.message());
-            webkit_download_cancel(download);
-            return TRUE;
-        }
-        webkit_download_set_destination(download, uri.get());
+        return self_of(data)->decide_destination(download, suggested ? suggested : "");
+    });
+}
+
+gboolean Navigation::decide_destination(WebKitDownload* download, const std::string& suggested) {
+    const auto found = downloads_.find(download);
+    if (found == downloads_.end()) {
+        webkit_download_cancel(download);
         return TRUE;
+    }
+    DownloadOutcome& outcome = found->second.outcome;
+    // The page shows the reason; the line on stderr adds where.
+    auto refuse = [&](const std::string& reason, const std::string& where) {
+        report_failure("download not saved", reason + " (" + where + ")");
+        outcome.fail(reason);
+        webkit_download_cancel(download);
+        return TRUE;
+    };
+    const std::string dir = download_dir();
+    if (g_mkdir_with_parents(dir.c_str(), 0755) != 0)
+        return refuse(std::string("cannot make the download folder: ") + g_strerror(errno), dir);
+    // A name is free when no file has it and no other save under way is about to take it.
+    const auto path = free_download_path(dir, suggested, [this](const std::string& p) {
+        return g_file_test(p.c_str(), G_FILE_TEST_EXISTS) || reserved(p);
+    });
+    if (!path) return refuse("every numbered copy of the name is taken", dir + "/" + download_file_name(suggested));
+    GErrorHolder error;
+    GCharPtr uri(g_filename_to_uri(path->c_str(), nullptr, error.out()));
+    if (!uri) return refuse("cannot save under that name: " + error.message(), *path);
+    outcome.saving_to(*path);
+    webkit_download_set_destination(download, uri.get());
+    return TRUE;
+}
+
+void Navigation::on_download_failed(WebKitDownload* download, GError* error, gpointer data) {
+    guarded("download failed", [&] {
+        auto* self = self_of(data);
+        const auto found = self->downloads_.find(download);
+        if (found == self->downloads_.end()) return;
+        DownloadOutcome& outcome = found->second.outcome;
+        // A refusal of our own was reported when it was made; this is the engine's cancel after it.
+        if (outcome.failed()) return;
+        std::string reason = error && error->message && *error->message ? error->message : "unknown error";
+        report_failure("download failed", reason);
+        // The engine says little more than "cancelled" when it cannot write the file; the folder
+        // itself tells why.
+        if (!outcome.path().empty()) {
+            const std::string dir = outcome.path().substr(0, outcome.path().rfind('/'));
+            if (auto refused = refuses_files(dir))
+                reason = "cannot write into the download folder: " + *refused;
+            else
+                reason = "the file could not be written: " + reason;
+        }
+        outcome.fail(reason);
+    });
+}
+
+void Navigation::on_download_finished(WebKitDownload* download, gpointer data) {
+    guarded("download finished", [&] {
+        auto* self = self_of(data);
+        const auto found = self->downloads_.find(download);
+        if (found == self->downloads_.end()) return;
+        std::optional<HostEvent> event = found->second.outcome.end();
+        g_signal_handlers_disconnect_by_data(download, self);
+        // The engine holds the download through its own signal; ours goes now.
+        self->downloads_.erase(found);
+        if (event) self->emit_(event->name, event->payload);
     });
 }
 

@@ -51,10 +51,11 @@ function createEncoder(options) {
 
 /**
  * Wires the OUTPUT box's buttons and the readout. Call once, after the RED3O
- * markup is in the document.
+ * markup is in the document. `saver` saves the GIF when its link is clicked
+ * (page/kit/save-file.js).
  * @returns {{start: () => Promise<void>, stop: () => void, readonly running: boolean} | null}
  */
-export function initRenderJob(root = document) {
+export function initRenderJob(root = document, { saver } = {}) {
   const byId = (id) => root.querySelector(`#${id}`);
   const els = {
     renderBtn: byId('renderBtn'),
@@ -66,7 +67,7 @@ export function initRenderJob(root = document) {
   const missing = Object.entries(els).filter(([, el]) => !el).map(([name]) => name);
   if (missing.length) throw new Error(`render job: #${missing.join(', #')} missing from the page`);
 
-  const view = new ResultView(els);
+  const view = new ResultView(els, { saver });
   let job = null;
 
   async function start() {

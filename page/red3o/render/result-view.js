@@ -4,11 +4,16 @@
 // leaves the page, so repeated renders do not pile up blobs in memory.
 
 import { READOUT, gifFileName, formatBytes } from './job-text.js';
+import { createFileSaver, savedText, savingText } from '../../kit/save-file.js';
 
 export class ResultView {
-  /** @param {{lamp: HTMLElement, readout: HTMLElement, result: HTMLElement, renderBtn: HTMLButtonElement, stopBtn: HTMLButtonElement}} els */
-  constructor(els) {
+  /**
+   * @param {{lamp: HTMLElement, readout: HTMLElement, result: HTMLElement, renderBtn: HTMLButtonElement, stopBtn: HTMLButtonElement}} els
+   * @param {{saver?: {save: (blob: Blob, name: string) => Promise<object>}}} [options]
+   */
+  constructor(els, { saver } = {}) {
     this.els = els;
+    this.saver = saver || createFileSaver();
     this.url = null;
   }
 
@@ -47,6 +52,20 @@ export class ResultView {
     link.download = name;
     link.textContent = '↓ SAVE GIF';
     link.title = name;
+    // The link stays a real one (its address can be copied or dragged); a click saves through the
+    // page's one save path, which says on the readout when the file is written.
+    const url = this.url;
+    link.addEventListener('click', (event) => {
+      event.preventDefault();
+      const saving = this.saver.save(blob, name);
+      this.setLamp('busy');
+      this.setReadout(savingText(name));
+      saving.then((outcome) => {
+        if (this.url !== url) return;
+        this.setLamp(outcome.saved ? 'ok' : 'plain');
+        this.setReadout(savedText(outcome));
+      });
+    });
 
     const fileLine = document.createElement('div');
     fileLine.className = 'render-meta';
