@@ -37,7 +37,7 @@ describe('a pointer in an element\'s own pixels', () => {
   for (const [reading, rect] of READINGS) {
     test(`the same click lands on the same own point, ${reading} reading`, () => {
       const box = viewportRectOf(rect, ZOOM, reading);
-      assert.deepEqual(box, { left: 128, top: 64, width: 256, height: 128 });
+      assert.deepEqual(box, { left: 128, top: 64, width: 256, height: 128, x: 128, y: 64, right: 384, bottom: 192 });
       for (const [[cx, cy], [x, y]] of clicks) {
         const p = ownPointOf(cx, cy, box, ZOOM);
         assert.ok(Math.abs(p.x - x) < 1e-9 && Math.abs(p.y - y) < 1e-9, `(${cx}, ${cy}) → ${p.x}, ${p.y}`);
@@ -49,7 +49,7 @@ describe('a pointer in an element\'s own pixels', () => {
   test('without a zoom both readings are the viewport box', () => {
     const rect = { left: 10, top: 20, width: 30, height: 40 };
     for (const [reading] of READINGS) {
-      assert.deepEqual(viewportRectOf(rect, 1, reading), rect);
+      assert.deepEqual(viewportRectOf(rect, 1, reading), { ...rect, x: 10, y: 20, right: 40, bottom: 60 });
       assert.deepEqual(ownPointOf(25, 30, rect, 1), { x: 15, y: 10, width: 30, height: 40 });
     }
   });
