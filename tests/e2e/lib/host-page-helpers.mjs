@@ -74,16 +74,23 @@ function hostLaneHelpers() {
     const hit = document.elementFromPoint(x, y);
     return !!hit && (hit === el || el.contains(hit));
   };
-  // Engines differ on whether a box under a CSS zoom is given zoomed or not; the reading whose
-  // centre hit-tests to the element is the one the viewport shows.
+  // Engines differ on whether a box under a CSS zoom is given in viewport pixels or divided by
+  // the element's zoom: measured once on a zoomed probe of known width.
+  let ownReading = null;
+  const readsOwn = () => {
+    if (ownReading === null) {
+      const probe = document.createElement('div');
+      probe.style.cssText = 'position:fixed;left:0;top:0;width:100px;height:10px;zoom:2;visibility:hidden;pointer-events:none';
+      document.documentElement.append(probe);
+      ownReading = Math.abs(probe.getBoundingClientRect().width - 100) < 1;
+      probe.remove();
+    }
+    return ownReading;
+  };
   const box = (el) => {
     const r = el.getBoundingClientRect();
-    const z = zoomOf(el);
-    const readings = z === 1 ? [1] : [1, z];
-    for (const k of readings) {
-      if (hits(el, (r.x + r.width / 2) * k, (r.y + r.height / 2) * k)) return { x: r.x * k, y: r.y * k, width: r.width * k, height: r.height * k, hit: true };
-    }
-    return { x: r.x, y: r.y, width: r.width, height: r.height, hit: false };
+    const k = readsOwn() ? zoomOf(el) : 1;
+    return { x: r.x * k, y: r.y * k, width: r.width * k, height: r.height * k };
   };
 
   const wire = (v, depth = 0) => {
@@ -130,8 +137,9 @@ function hostLaneHelpers() {
         const stable = last && last.x === b.x && last.y === b.y && last.width === b.width && last.height === b.height;
         last = b;
         if (stable) {
-          const x = req.position ? b.x + req.position.x * (b.width / el.getBoundingClientRect().width) : b.x + b.width / 2;
-          const y = req.position ? b.y + req.position.y * (b.height / el.getBoundingClientRect().height) : b.y + b.height / 2;
+          // A position is an offset in viewport pixels from the box's corner, as Playwright's in Chromium.
+          const x = req.position ? b.x + req.position.x : b.x + b.width / 2;
+          const y = req.position ? b.y + req.position.y : b.y + b.height / 2;
           if (req.force || hits(el, x, y)) return { x, y };
           const hit = document.elementFromPoint(x, y);
           why = `covered by ${hit ? hit.tagName.toLowerCase() + (hit.id ? '#' + hit.id : '') + (hit.className && typeof hit.className === 'string' ? '.' + hit.className.split(/\s+/).join('.') : '') : 'nothing'}`;
