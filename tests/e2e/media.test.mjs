@@ -1,13 +1,14 @@
 // The embedded media as the built page carries them: each data URI is decoded and its
 // format checked (GIF blocks, PNG header and pixels, every MP3 frame and the gapless tag),
-// then Chromium is asked to decode them as the page would.
+// then the engine (Chromium, or the host's WebKitGTK with its GStreamer sound) is asked to
+// decode them as the page would.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import omggif from 'omggif';
 import pngjs from 'pngjs';
-import { ROOT, launchBrowser } from './lib/browser.mjs';
+import { ENGINE, ROOT, launchBrowser } from './lib/browser.mjs';
 import { scanMp3, SAMPLES_PER_FRAME } from '../../tools/media/mp3-frames.mjs';
 
 const { GifReader } = omggif;
@@ -217,7 +218,7 @@ describe('start-up sound', () => {
   });
 });
 
-describe('in Chromium', () => {
+describe(`in ${ENGINE}`, () => {
   let browser;
   let page;
   before(async () => {
@@ -254,7 +255,7 @@ describe('in Chromium', () => {
       audio.src = src;
     }), dataUri('startup'));
     assert.equal(typeof duration, 'number', `audio decodes (${duration})`);
-    assert.ok(Math.abs(duration - 26.75) < 0.1, `Chromium plays ${duration} s`);
+    assert.ok(Math.abs(duration - 26.75) < 0.1, `${ENGINE} plays ${duration} s`);
   });
 
   test('the start-up sound decodes to stereo sound throughout, not silence', async () => {

@@ -1,20 +1,28 @@
-// The SCENE 01 reconstruction in real Chromium: one view at a time over the CRT, the deck
-// printing and following its newest line beside it, a length kept by the clock through a
-// stalled page thread, and a new-chapter sound that can fail in every way without holding
-// anything up.
+// The SCENE 01 reconstruction in Chromium and in the host's WebKitGTK: one view at a time over
+// the CRT, the deck printing and following its newest line beside it, a length kept by the
+// clock through a stalled page thread, and a new-chapter sound that can fail in every way
+// without holding anything up.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, hideGate } from './lib/browser.mjs';
+import { ENGINE, launchBrowser, openPage, hideGate } from './lib/browser.mjs';
 
-// One page for the file (heavy to load on a busy machine), its deck live as after the boot.
+const SCREEN = { width: 1600, height: 900 };
+
+/** The console with the gate off the CRT and the deck live, as after the boot. */
+async function openConsole(size) {
+  const opened = await openPage(browser, size);
+  opened.setDefaultTimeout(120000);
+  await hideGate(opened);
+  await opened.evaluate(() => QUILL.deck.setLive());
+  return opened;
+}
+
+// One page for the file (heavy to load on a busy machine).
 let browser;
 let page;
 before(async () => {
   browser = await launchBrowser();
-  page = await openPage(browser);
-  page.setDefaultTimeout(120000);
-  await hideGate(page);
-  await page.evaluate(() => QUILL.deck.setLive());
+  page = await openConsole(SCREEN);
 });
 after(async () => { await browser?.close(); });
 
@@ -129,8 +137,8 @@ test('a new-chapter sound that hangs, refuses or throws never holds the reconstr
         throw new Error('no audio device');
       };
       try {
-        QUILL.recon.timeScale = 0.2;
-        const nominal = QUILL.recon.length * 0.2;
+        QUILL.recon.timeScale = 0.05;
+        const nominal = QUILL.recon.length * 0.05;
         const t0 = performance.now();
         const outcome = await Promise.race([
           QUILL.recon.play().then(() => 'done'),
@@ -148,18 +156,30 @@ test('a new-chapter sound that hangs, refuses or throws never holds the reconstr
 });
 
 test('the masthead keeps its cell at every window size and fits the CRT in the smallest one', async () => {
-  // The reconstructions above left the whole masthead in its block.
+  // The host's screen is the size its page was opened at: its window can be made smaller than
+  // that, never larger, so a larger size gets a page of its own, its masthead drawn by a quick
+  // reconstruction. The reconstructions above left the whole masthead in the shared page's block.
+  const viewAt = async (width, height) => {
+    if (ENGINE !== 'host' || (width <= SCREEN.width && height <= SCREEN.height)) {
+      await page.setViewportSize({ width, height });
+      return page;
+    }
+    const own = await openConsole({ width, height });
+    await own.evaluate(() => { QUILL.recon.timeScale = 0.02; return QUILL.recon.play(); });
+    return own;
+  };
   for (const [width, height] of [[1280, 720], [1600, 900], [2560, 1440]]) {
-    await page.setViewportSize({ width, height });
-    const m = await page.evaluate(() => {
+    const at = await viewAt(width, height);
+    const m = await at.evaluate(() => {
       const layer = document.getElementById('reconLayer');
       layer.classList.remove('hidden');
       try {
+        const { viewportRect } = QUILL.geometry;
         const logo = document.getElementById('reconLogo');
         const s = getComputedStyle(logo);
-        const crt = document.getElementById('terminal').getBoundingClientRect();
-        const box = logo.getBoundingClientRect();
-        const bar = document.getElementById('reconFill').parentElement.getBoundingClientRect();
+        const crt = viewportRect(document.getElementById('terminal'));
+        const box = viewportRect(logo);
+        const bar = viewportRect(document.getElementById('reconFill').parentElement);
         return {
           rows: logo.textContent.split('\n').length,
           fontPerTermW: parseFloat(s.fontSize) / crt.width,
@@ -178,6 +198,7 @@ test('the masthead keeps its cell at every window size and fits the CRT in the s
     assert.ok(Math.abs(m.lineHeight - 1.7) < 0.01, `${width}×${height}: line height ${m.lineHeight}`);
     assert.deepEqual({ letterSpacing: m.letterSpacing, clipped: m.clipped, insideCrt: m.insideCrt, aboveBar: m.aboveBar },
       { letterSpacing: 0, clipped: false, insideCrt: true, aboveBar: true }, `${width}×${height}`);
+    assert.deepEqual(at.errors, [], `${width}×${height}`);
+    if (at !== page) await at.close();
   }
-  assert.deepEqual(page.errors, []);
 });

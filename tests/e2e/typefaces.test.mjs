@@ -1,7 +1,7 @@
-// The typeface table in real Chromium, read the way RED3O's TEXT source reads it:
-// each entry goes through the font loader's parse step and the resulting font
-// lays the string out. These checks hold the table and the layout together:
-// fallback to "?", advances, line feeds and holes cut from outlines.
+// The typeface table in Chromium and in the host's WebKitGTK, read the way RED3O's TEXT source
+// reads it: each entry goes through the font loader's parse step and the resulting font lays the
+// string out. These checks hold the table and the layout together: fallback to "?", advances,
+// line feeds and holes cut from outlines.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, openPage } from './lib/browser.mjs';

@@ -328,9 +328,10 @@ class HostPage {
     if (!this.started) await this.goto('quillmor://app/index.html');
     const source = typeof fn === 'function' ? fn.toString() : String(fn);
     const isFunction = typeof fn === 'function';
-    const result = await this.run(() => this.driver.executeAsyncScript(
+    const answer = await this.run(() => this.driver.executeAsyncScript(
       'const done = arguments[arguments.length - 1]; window.__hostLane.call(arguments[0], done);',
       { kind, source, isFunction, arg: arg === undefined ? null : arg, hasArg: arg !== undefined, ...extra }));
+    const result = typeof answer === 'string' ? JSON.parse(answer) : answer;
     this.noteWorkers(result && result.workers);
     if (result && result.error) {
       const err = new Error(result.error);

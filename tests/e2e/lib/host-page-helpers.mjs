@@ -198,11 +198,21 @@ function hostLaneHelpers() {
     }
   }
 
+  // The answer goes back as JSON text: the driver hands results on through a JSON object of its
+  // own that does not keep the order of an object's keys, and tests compare key orders.
+  const toJson = JSON.stringify;
+  const answer = (done, reply) => {
+    try {
+      done(toJson(reply));
+    } catch (err) {
+      done(toJson({ error: `the result cannot be sent back: ${err && err.message}`, workers }));
+    }
+  };
   window.__hostLane = {
     call(req, done) {
       Promise.resolve().then(() => run(req)).then(
-        (value) => done({ value: wire(value), workers }),
-        (err) => done({ error: String((err && (err.stack || err.message)) || err), timeout: Boolean(err && err.timeout), workers }));
+        (value) => answer(done, { value: wire(value), workers }),
+        (err) => answer(done, { error: String((err && (err.stack || err.message)) || err), timeout: Boolean(err && err.timeout), workers }));
     },
   };
 }
