@@ -218,7 +218,7 @@ class HostPage {
       { timeout: 20000, what: 'WebKitWebDriver to listen' });
     this.driver = await new Builder().usingServer(server).withCapabilities(caps).build();
     await this.driver.manage().setTimeouts({ script: 15 * 60 * 1000, pageLoad: this.navigationTimeout });
-    this.viewportSize = { ...this.ctx.viewport };
+    this.viewport = { ...this.ctx.viewport };
     this.started = true;
   }
 
@@ -254,18 +254,18 @@ class HostPage {
       const [w, h] = await this.run(() => this.driver.executeScript('return [innerWidth, innerHeight]'));
       return w === width && h === height;
     }, { timeout: 10000, what: `the view to be ${width} × ${height}` });
-    this.viewportSize = { width, height };
+    this.viewport = { width, height };
   }
 
   setViewportSize(size) { return this.resize(size); }
-  viewportSize() { return this.viewportSize; }
+  viewportSize() { return this.viewport; }
 
   async goto(url, { timeout = this.navigationTimeout } = {}) {
     if (!/^file:.*dist\/index\.html$|^quillmor:\/\/app/.test(url)) throw new Error(`the host serves only its own page, not ${url}`);
     if (!this.started) await this.start();
     else await this.reload({ timeout });
     await this.waitForDocument(timeout);
-    const { width, height } = this.viewportSize;
+    const { width, height } = this.viewport;
     await this.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height], { timeout: 20000 })
       .catch(async () => { throw new Error(`the view did not become ${width} × ${height}: ${await this.evaluate(() => [innerWidth, innerHeight])}`); });
   }
@@ -487,7 +487,7 @@ class HostPage {
     if (!clip) return png;
     const { PNG } = (await import('pngjs')).default;
     const full = PNG.sync.read(png);
-    const scale = full.width / this.viewportSize.width;
+    const scale = full.width / this.viewport.width;
     const x0 = Math.round(clip.x * scale), y0 = Math.round(clip.y * scale);
     const w = Math.round(clip.width * scale), h = Math.round(clip.height * scale);
     const out = new PNG({ width: w, height: h });
