@@ -39,6 +39,17 @@ async function until(check, { timeout, what, interval = 50 }) {
   }
 }
 
+// WebKit's console gives an uncaught error as its string form ("TypeError: x is not a function",
+// "Unhandled Promise Rejection: Error: no"); Playwright's page errors carry the error's own name
+// and message.
+function pageError(text) {
+  const m = /^(?:Unhandled Promise Rejection: )?((?:[A-Z]\w*)?(?:Error|Exception)): (.*)$/s.exec(text);
+  if (!m) return new Error(text);
+  const err = new Error(m[2]);
+  err.name = m[1];
+  return err;
+}
+
 class TimeoutError extends Error { constructor(m) { super(m); this.name = 'TimeoutError'; } }
 
 // Playwright's key names to WebDriver's keys.
@@ -107,7 +118,9 @@ class HostContext {
     await Promise.all(this.pages.map((p) => p.shutdown()));
     this.pages = [];
     this.browser.forget(this);
-    rmSync(this.home, { recursive: true, force: true });
+    // The web view's helper processes may still be writing their caches into the home folder
+    // for a moment after the host has gone: the removal is retried while they finish.
+    rmSync(this.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 
@@ -227,9 +240,10 @@ class HostPage {
     const lines = this.stderr.split('\n');
     this.stderr = lines.pop();
     for (const line of lines) {
+      if (process.env.HOST_STDERR) process.stderr.write(`[host] ${line}\n`);
       const error = /CONSOLE JS ERROR (.*)$/.exec(line);
       if (error) {
-        const err = new Error(error[1]);
+        const err = pageError(error[1]);
         this.errors.push(err);
         for (const fn of this.listeners.pageerror) fn(err);
         continue;
@@ -239,7 +253,6 @@ class HostPage {
         const type = { LOG: 'log', INFO: 'info', WARN: 'warning', ERROR: 'error', DEBUG: 'debug' }[message[1]];
         for (const fn of this.listeners.console) fn({ type: () => type, text: () => message[2] });
       }
-      if (process.env.HOST_STDERR) process.stderr.write(`[host] ${line}\n`);
     }
   }
 
