@@ -5,7 +5,7 @@
 // opens fullscreen, as it does for its users, and so shows exactly that viewport. The page is
 // the shipped one, served from the app origin with the host's bridge and policies.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -48,6 +48,29 @@ function pageError(text) {
   const err = new Error(m[2]);
   err.name = m[1];
   return err;
+}
+
+// The processes below `pid`, read from /proc.
+function descendantsOf(pid) {
+  const children = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(name));
+    } catch { /* ended meanwhile */ }
+  }
+  const found = [];
+  for (let queue = [pid]; queue.length;) {
+    for (const child of children.get(queue.shift()) || []) { found.push(child); queue.push(child); }
+  }
+  return found;
+}
+
+function alive(pid) {
+  try { process.kill(pid, 0); return true; } catch (err) { return err.code === 'EPERM'; }
 }
 
 class TimeoutError extends Error { constructor(m) { super(m); this.name = 'TimeoutError'; } }
@@ -118,9 +141,7 @@ class HostContext {
     await Promise.all(this.pages.map((p) => p.shutdown()));
     this.pages = [];
     this.browser.forget(this);
-    // The web view's helper processes may still be writing their caches into the home folder
-    // for a moment after the host has gone: the removal is retried while they finish.
-    rmSync(this.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    rmSync(this.home, { recursive: true, force: true });
   }
 }
 
@@ -512,11 +533,17 @@ class HostPage {
   async shutdown() {
     if (this.closed) return;
     this.closed = true;
+    // The host and the web view's processes outlive the driver's answer to quit by a moment, and
+    // write their caches into the home folder meanwhile: they are waited for by their ids.
+    const started = this.driverProcess ? descendantsOf(this.driverProcess.pid) : [];
     try { if (this.driver) await this.driver.quit(); } catch { /* the host may be gone already */ }
     if (this.driverProcess && this.driverProcess.exitCode === null) {
       this.driverProcess.kill();
       await Promise.race([new Promise((r) => this.driverProcess.once('exit', r)), sleep(5000)]);
     }
+    await until(() => !started.some(alive), { timeout: 10000, what: 'the host to end' }).catch(() => {
+      for (const pid of started.filter(alive)) { try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ } }
+    });
     if (this.desktop) await this.desktop.stop();
   }
 }
