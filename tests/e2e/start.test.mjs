@@ -31,52 +31,72 @@ async function open({ onStylesheet } = {}) {
 /**
  * A page whose web-font stylesheet is held until `release()` and then answered with `css`.
  * Chromium holds the page's own request. The host lane cannot intercept requests, so there the
- * link is pointed, as the parser inserts it and before anything waits on it, at a local server
- * that holds the same path; `href` is the address the page itself asked for.
+ * link is pointed, as the parser inserts it, at a local server that holds the same path. The
+ * address the page itself asked for is kept in `window.__webFont.href`.
  */
 async function withHeldStylesheet(css) {
   let release;
-  const held = new Promise((resolve) => { release = resolve; });
-  const answer = (respond) => held.then(respond);
-  if (browser.engine !== 'host') {
-    const { page, context } = await open({ onStylesheet: (route) => answer(() => route.fulfill({ contentType: 'text/css', body: css })) });
-    return { page, release, href: () => page.$eval('link[data-web-font]', (el) => el.href), close: () => context.close() };
+  const heldBack = new Promise((resolve) => { release = resolve; });
+  const host = browser.engine === 'host';
+  let server = null;
+  let base = null;
+  if (host) {
+    server = createServer((req, res) => heldBack.then(() => {
+      res.writeHead(200, { 'content-type': 'text/css' });
+      res.end(css);
+    }));
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    base = `http://127.0.0.1:${server.address().port}`;
   }
-  const server = createServer((req, res) => answer(() => { res.writeHead(200, { 'content-type': 'text/css' }); res.end(css); }));
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const { page, context } = await open();
-  await context.addInitScript((base) => {
+  const { page, context } = await open({
+    onStylesheet: (route) => heldBack.then(() => route.fulfill({ contentType: 'text/css', body: css })),
+  });
+  await context.addInitScript((to) => {
+    window.__webFont = {};
     new MutationObserver((_, observer) => {
       const link = document.querySelector('link[data-web-font]');
       if (!link) return;
       observer.disconnect();
-      window.__webFontHref = link.href;
-      const asked = new URL(link.href);
-      link.href = `${base}${asked.pathname}${asked.search}`;
+      window.__webFont.href = link.href;
+      if (to) {
+        const asked = new URL(link.href);
+        link.href = `${to}${asked.pathname}${asked.search}`;
+      }
     }).observe(document, { childList: true, subtree: true });
-  }, `http://127.0.0.1:${server.address().port}`);
+  }, base);
   return {
-    page, release, href: () => page.evaluate(() => window.__webFontHref),
-    close: async () => { release(); await context.close(); server.closeAllConnections(); await new Promise((resolve) => server.close(resolve)); },
+    page, release,
+    close: async () => {
+      release();
+      await context.close();
+      if (server) { server.closeAllConnections(); await new Promise((resolve) => server.close(resolve)); }
+    },
   };
 }
 
+const FONT_HREF = /^https:\/\/fonts\.googleapis\.com\/css2\?family=JetBrains\+Mono:wght@400;500;700;800&display=swap$/;
+const fontLink = (page) => page.evaluate(() => ({
+  media: document.querySelector('link[data-web-font]').media,
+  probe: getComputedStyle(document.documentElement).getPropertyValue('--web-font-probe').trim(),
+  ...window.__webFont,
+}));
+
 test('the gate takes typing while the web font is still on its way, and the font applies when it comes', async () => {
-  const { page, release, href, close } = await withHeldStylesheet(':root { --web-font-probe: 1; }');
+  const { page, release, close } = await withHeldStylesheet(':root { --web-font-probe: 1; }');
   try {
     await page.goto(PAGE_URL, { waitUntil: 'commit' });
     // The font's stylesheet has not been answered: the deck must already take keys.
     await page.waitForFunction(() => document.getElementById('divura')?.classList.contains('focused'), null, { timeout: 120000 });
     await page.keyboard.type('abc');
     await page.waitForFunction(() => document.getElementById('sysTyped').textContent === 'abc');
-    assert.equal(await page.$eval('link[data-web-font]', (el) => el.media), 'print', 'not applied before it has arrived');
-    assert.match(await href(), /^https:\/\/fonts\.googleapis\.com\/css2\?family=JetBrains\+Mono:wght@400;500;700;800&display=swap$/);
+    const before = await fontLink(page);
+    assert.equal(before.media, 'print', 'not applied before it has arrived');
+    assert.match(before.href, FONT_HREF);
     release();
     await page.waitForFunction(() => document.querySelector('link[data-web-font]').media === 'all');
-    assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--web-font-probe').trim()), '1');
+    assert.equal((await fontLink(page)).probe, '1');
     assert.deepEqual(page.errors, []);
   } finally {
-    release();
     await close();
   }
 });
