@@ -7,7 +7,6 @@ import * as kit from './kit/index.js';
 import { viewportRect } from './kit/zoom-geometry.js';
 import { afterFirstPaint, runDeferredLibraries } from './kit/libraries.js';
 import { attachMedia } from './kit/media.js';
-import { useWebFont } from './kit/web-font.js';
 import { createFileSaver } from './kit/save-file.js';
 import { initDeck } from './deck/index.js';
 import { initRecon } from './recon/index.js';
@@ -39,7 +38,6 @@ const progress = {
 // the GIF encoder kit) are compiled and RED3O set up after the first frame, while the gate
 // already stands. Nothing the gate or the deck needs waits for them; the boot waits for RED3O
 // before it hands over the console.
-useWebFont();
 // The media are seen only after the gate: they are given to their elements once it has painted.
 afterFirstPaint().then(() => attachMedia());
 kit.initSelects();

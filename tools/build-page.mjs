@@ -107,12 +107,15 @@ async function bundleMain() {
 // The stylesheet is asked for at load under a media query that never matches on screen, so
 // neither the first paint nor the page's scripts wait for it (a matching one holds both until
 // it arrives or fails, which takes a round trip online and as long as the resolver takes
-// offline); the page switches it on when it has arrived (kit/web-font.js).
+// offline). Its own load event switches it on, so only a sheet that has arrived is applied: a
+// failed request leaves a sheet object behind as well, and switching that on would have the
+// engine ask for it again, as a sheet the page's scripts then wait for. Without a network it
+// never arrives and the fallback face stays.
 function webFontLinks() {
   return [
     `<link rel="preconnect" href="${WEB_FONT.stylesheetOrigin}">`,
     `<link rel="preconnect" href="${WEB_FONT.fileOrigin}" crossorigin>`,
-    `<link rel="stylesheet" href="${WEB_FONT.stylesheetOrigin}/${WEB_FONT.stylesheetPath}" media="print" data-web-font>`,
+    `<link rel="stylesheet" href="${WEB_FONT.stylesheetOrigin}/${WEB_FONT.stylesheetPath}" media="print" onload="this.media='all'" data-web-font>`,
   ].join('\n');
 }
 

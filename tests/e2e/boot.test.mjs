@@ -27,16 +27,20 @@ function bootFinished(page, ms = 30000) {
 test('the gate stands at load and a click on it starts nothing', async () => {
   const page = await openPage(browser);
   const gate = await page.evaluate(() => {
-    const g = document.getElementById('gateLayer').getBoundingClientRect();
-    const t = document.getElementById('terminal').getBoundingClientRect();
+    // The gate carries the console's zoom, the CRT's frame does not.
+    const g = QUILL.geometry.viewportRect(document.getElementById('gateLayer'));
+    const t = QUILL.geometry.viewportRect(document.getElementById('terminal'));
     return { text: document.querySelector('.gate-prompt').textContent, covers: g.width >= t.width - 1 && g.height >= t.height - 1 };
   });
   assert.deepEqual(gate, { text: 'TYPE run quill TO BEGIN', covers: true });
   assert.equal(await isHidden(page, 'bootLayer'), true);
 
+  // The click's whole effect is to hand the keys to the deck: once it has, the click is done.
+  await page.keyboard.press('Escape');
+  assert.equal(await page.$eval('#divura', (el) => el.classList.contains('focused')), false);
   const box = await page.$eval('#terminal', (el) => { const r = el.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; });
   await page.mouse.click(box.x, box.y);
-  await page.waitForTimeout(300);
+  await page.waitForFunction(() => document.getElementById('divura').classList.contains('focused'));
   assert.equal(await isHidden(page, 'gateLayer'), false);
   assert.equal(await isHidden(page, 'bootLayer'), true);
   assert.equal(await page.evaluate(() => QUILL.boot.started), false);
@@ -92,8 +96,11 @@ test('the start command plays the boot once and hands over the console', async (
   await page.keyboard.press('Enter');
   assert.equal(await page.$eval('#sysTyped', (e) => e.textContent), '');
 
+  // What the rest of the boot does is read from what it leaves behind: it need not take its time.
+  await page.evaluate(() => { QUILL.boot.timeScale = 0.02; });
   assert.equal(await bootFinished(page), 'done');
-  await page.waitForTimeout(100);
+  // The deck's lines go through its output queue: read the end once it has printed them all.
+  await page.evaluate(() => QUILL.deck.idle());
   const end = await page.evaluate(() => ({
     bootHidden: document.getElementById('bootLayer').classList.contains('hidden'),
     booting: document.getElementById('divura').classList.contains('booting'),
@@ -176,9 +183,10 @@ test('the emblem fits the smallest window and keeps its glyph cell at every size
       document.getElementById('bootLayer').classList.remove('hidden');
       const logo = document.getElementById('bootLogo');
       const cs = getComputedStyle(logo);
-      const r = logo.getBoundingClientRect();
-      const t = document.getElementById('terminal').getBoundingClientRect();
-      const bar = document.querySelector('#bootLayer .bootbar').getBoundingClientRect();
+      // The boot layer carries the console's zoom, the CRT's frame does not.
+      const r = QUILL.geometry.viewportRect(logo);
+      const t = QUILL.geometry.viewportRect(document.getElementById('terminal'));
+      const bar = QUILL.geometry.viewportRect(document.querySelector('#bootLayer .bootbar'));
       const termW = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--term-w')) || t.width;
       return {
         ratio: parseFloat(cs.lineHeight) / parseFloat(cs.fontSize),

@@ -227,29 +227,40 @@ test('a code block copies exactly its text and says so', async () => {
 });
 
 test('long words and code blocks wrap inside the column', async () => {
-  const page = await openPage(browser, { width: 1280, height: 720 });
-  const widthBefore = await page.$eval('#divura', (e) => e.getBoundingClientRect().width);
-  await page.evaluate(() => {
-    QUILL.deck.print('x'.repeat(700));
-    QUILL.deck.codeBlock('K'.repeat(400));
-    QUILL.deck.speak('stranger', 'w'.repeat(300), { typed: false });
-  });
-  await page.keyboard.type('y'.repeat(70));
-  const m = await page.evaluate(() => {
-    const out = document.getElementById('sysOut');
-    const o = out.getBoundingClientRect();
-    const block = document.querySelector('.sys-code-block').getBoundingClientRect();
-    const line = document.querySelector('.sys-line');
-    return {
-      scroll: out.scrollWidth, client: out.clientWidth, outRight: o.right, blockRight: block.right,
-      lineScroll: line.scrollWidth, lineClient: line.clientWidth,
-      deck: document.getElementById('divura').getBoundingClientRect().width,
-    };
-  });
-  assert.ok(m.scroll <= m.client, `output does not scroll sideways (${m.scroll} > ${m.client})`);
-  assert.ok(m.blockRight <= m.outRight + 0.5, 'the code block breaks inside the column');
-  assert.ok(m.lineScroll <= m.lineClient, 'the typed line wraps too');
-  assert.equal(m.deck, widthBefore);
+  // 1920 × 1080 gives the column a fractional width (273.6 px), where engines round the integer
+  // scroll and client widths differently: WebKit truncates clientWidth and rounds scrollWidth.
+  for (const [width, height] of [[1280, 720], [1920, 1080]]) {
+    const page = await openPage(browser, { width, height });
+    const widthBefore = await page.$eval('#divura', (e) => e.getBoundingClientRect().width);
+    await page.evaluate(() => {
+      QUILL.deck.print('x'.repeat(700));
+      QUILL.deck.codeBlock('K'.repeat(400));
+      QUILL.deck.speak('stranger', 'w'.repeat(300), { typed: false });
+    });
+    await page.keyboard.type('y'.repeat(70));
+    await page.waitForFunction(() => document.getElementById('sysTyped').textContent.length === 70);
+    const m = await page.evaluate(() => {
+      const out = document.getElementById('sysOut');
+      const line = document.querySelector('.sys-line');
+      // Boxes of one zoomed column compare among themselves in either engine's reading.
+      const rightmost = (root) => Math.max(...[...root.querySelectorAll('*')].map((e) => e.getBoundingClientRect().right));
+      const ownWidth = (el) => parseFloat(getComputedStyle(el).width);
+      return {
+        scroll: out.scrollWidth, columnWidth: ownWidth(out), outRight: out.getBoundingClientRect().right, inOut: rightmost(out),
+        blockRight: document.querySelector('.sys-code-block').getBoundingClientRect().right,
+        lineScroll: line.scrollWidth, lineWidth: ownWidth(line), lineRight: line.getBoundingClientRect().right, inLine: rightmost(line),
+        deck: document.getElementById('divura').getBoundingClientRect().width,
+      };
+    });
+    const size = `${width}×${height}`;
+    assert.ok(m.inOut <= m.outRight + 0.5, `${size}: nothing printed reaches past the column (${m.inOut} > ${m.outRight})`);
+    assert.ok(m.blockRight <= m.outRight + 0.5, `${size}: the code block breaks inside the column`);
+    assert.ok(m.scroll <= Math.ceil(m.columnWidth), `${size}: output does not scroll sideways (${m.scroll} > ${m.columnWidth})`);
+    assert.ok(m.inLine <= m.lineRight + 0.5, `${size}: the typed line wraps too (${m.inLine} > ${m.lineRight})`);
+    assert.ok(m.lineScroll <= Math.ceil(m.lineWidth), `${size}: the typed line does not scroll (${m.lineScroll} > ${m.lineWidth})`);
+    assert.equal(m.deck, widthBefore, `${size}: the deck keeps its width`);
+    await page.close();
+  }
 });
 
 test('the output follows the newest line and stays bounded', async () => {
@@ -272,9 +283,11 @@ test('the output follows the newest line and stays bounded', async () => {
     out.scrollTop = 100;
     const before = out.scrollTop;
     QUILL.deck.print('more');
-    const hd = document.querySelector('.sysdeck-hd').getBoundingClientRect();
-    const deck = document.getElementById('divura').getBoundingClientRect();
-    const line = document.querySelector('.sys-line').getBoundingClientRect();
+    // The header and prompt sit under the console's zoom, the deck's frame does not.
+    const box = (sel) => QUILL.geometry.viewportRect(document.querySelector(sel));
+    const hd = box('.sysdeck-hd');
+    const deck = box('#divura');
+    const line = box('.sys-line');
     return { top: out.scrollTop === before, hdInside: hd.top >= deck.top, lineInside: line.bottom <= deck.bottom };
   });
   assert.deepEqual(kept, { top: true, hdInside: true, lineInside: true });

@@ -3,10 +3,9 @@
 // media) reaches its place once the gate stands.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { createServer } from 'node:http';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { launchBrowser, PAGE_URL, ROOT, pageReady } from './lib/browser.mjs';
 
 let browser;
@@ -21,31 +20,84 @@ async function open({ onStylesheet } = {}) {
   });
   const page = await context.newPage();
   page.setDefaultTimeout(90000);
-  page.errors = [];
-  page.on('pageerror', (err) => page.errors.push(err));
+  // The host lane's pages collect their own errors.
+  if (browser.engine !== 'host') {
+    page.errors = [];
+    page.on('pageerror', (err) => page.errors.push(err));
+  }
   return { page, context };
 }
 
+/**
+ * A page whose web-font stylesheet is held until `release()` and then answered with `css`.
+ * Chromium holds the page's own request. The host lane cannot intercept requests, so there the
+ * link is pointed, as the parser inserts it, at a local server that holds the same path. The
+ * address the page itself asked for is kept in `window.__webFont.href`.
+ */
+async function withHeldStylesheet(css) {
+  let release;
+  const heldBack = new Promise((resolve) => { release = resolve; });
+  const host = browser.engine === 'host';
+  let server = null;
+  let base = null;
+  if (host) {
+    server = createServer((req, res) => heldBack.then(() => {
+      res.writeHead(200, { 'content-type': 'text/css' });
+      res.end(css);
+    }));
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    base = `http://127.0.0.1:${server.address().port}`;
+  }
+  const { page, context } = await open({
+    onStylesheet: (route) => heldBack.then(() => route.fulfill({ contentType: 'text/css', body: css })),
+  });
+  await context.addInitScript((to) => {
+    window.__webFont = {};
+    new MutationObserver((_, observer) => {
+      const link = document.querySelector('link[data-web-font]');
+      if (!link) return;
+      observer.disconnect();
+      window.__webFont.href = link.href;
+      if (to) {
+        const asked = new URL(link.href);
+        link.href = `${to}${asked.pathname}${asked.search}`;
+      }
+    }).observe(document, { childList: true, subtree: true });
+  }, base);
+  return {
+    page, release,
+    close: async () => {
+      release();
+      await context.close();
+      if (server) { server.closeAllConnections(); await new Promise((resolve) => server.close(resolve)); }
+    },
+  };
+}
+
+const FONT_HREF = /^https:\/\/fonts\.googleapis\.com\/css2\?family=JetBrains\+Mono:wght@400;500;700;800&display=swap$/;
+const fontLink = (page) => page.evaluate(() => ({
+  media: document.querySelector('link[data-web-font]').media,
+  probe: getComputedStyle(document.documentElement).getPropertyValue('--web-font-probe').trim(),
+  ...window.__webFont,
+}));
+
 test('the gate takes typing while the web font is still on its way, and the font applies when it comes', async () => {
-  let answer;
-  const held = new Promise((resolve) => { answer = resolve; });
-  const { page, context } = await open({ onStylesheet: async (route) => { await held; await route.fulfill({ contentType: 'text/css', body: ':root { --web-font-probe: 1; }' }); } });
+  const { page, release, close } = await withHeldStylesheet(':root { --web-font-probe: 1; }');
   try {
     await page.goto(PAGE_URL, { waitUntil: 'commit' });
     // The font's stylesheet has not been answered: the deck must already take keys.
     await page.waitForFunction(() => document.getElementById('divura')?.classList.contains('focused'), null, { timeout: 120000 });
     await page.keyboard.type('abc');
     await page.waitForFunction(() => document.getElementById('sysTyped').textContent === 'abc');
-    const link = await page.$eval('link[data-web-font]', (el) => ({ media: el.media, href: el.href }));
-    assert.equal(link.media, 'print', 'not applied before it has arrived');
-    assert.match(link.href, /css2\?family=JetBrains\+Mono:wght@400;500;700;800&display=swap$/);
-    answer();
+    const before = await fontLink(page);
+    assert.equal(before.media, 'print', 'not applied before it has arrived');
+    assert.match(before.href, FONT_HREF);
+    release();
     await page.waitForFunction(() => document.querySelector('link[data-web-font]').media === 'all');
-    assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--web-font-probe').trim()), '1');
+    assert.equal((await fontLink(page)).probe, '1');
     assert.deepEqual(page.errors, []);
   } finally {
-    answer();
-    await context.close();
+    await close();
   }
 });
 
@@ -91,26 +143,36 @@ test('after the gate, every medium is in its elements, every library has run, an
 });
 
 test('the page is hidden only until its main script has run, and shows even if that script fails', async () => {
-  const html = readFileSync(path.join(ROOT, 'dist/index.html'), 'utf8');
-  const dir = mkdtempSync(path.join(tmpdir(), 'qm-start-'));
-  const broken = path.join(dir, 'index.html');
-  // The same page whose main script throws as it starts.
-  writeFileSync(broken, html.replace('<script data-lib="main">', '<script data-lib="main">\nthrow new Error("main failed");'));
   const { page, context } = await open();
   try {
-    for (const [url, fails] of [[PAGE_URL, false], [pathToFileURL(broken).href, true]]) {
+    for (const fails of [false, true]) {
+      // The same page whose main script fails as it starts: its first look-up of an element throws.
+      if (fails) {
+        await context.addInitScript(() => {
+          const proto = Document.prototype;
+          const real = { getElementById: proto.getElementById, querySelector: proto.querySelector, querySelectorAll: proto.querySelectorAll };
+          for (const name of Object.keys(real)) {
+            proto[name] = function (...args) {
+              if (document.currentScript?.dataset.lib === 'main') {
+                Object.assign(proto, real);
+                throw new Error('main failed');
+              }
+              return real[name].apply(this, args);
+            };
+          }
+        });
+      }
       page.errors = [];
-      await page.goto(url);
+      await page.goto(PAGE_URL);
       const state = await page.evaluate(() => ({
         body: getComputedStyle(document.body).visibility,
         veil: Boolean(document.getElementById('startVeil')),
         gate: getComputedStyle(document.getElementById('gateLayer')).visibility,
       }));
-      assert.deepEqual(state, { body: 'visible', veil: false, gate: 'visible' }, url);
+      assert.deepEqual(state, { body: 'visible', veil: false, gate: 'visible' }, fails ? 'main fails' : 'main runs');
       assert.deepEqual(page.errors.map((e) => e.message), fails ? ['main failed'] : []);
     }
   } finally {
     await context.close();
-    rmSync(dir, { recursive: true, force: true });
   }
 });

@@ -20,8 +20,11 @@ async function open({ seed = null, context = null } = {}) {
   if (seed) await ctx.addInitScript((entries) => { if (!sessionStorage.getItem('seeded')) { sessionStorage.setItem('seeded', '1'); for (const [k, v] of entries) localStorage.setItem(k, v); } }, Object.entries(seed));
   const page = await ctx.newPage();
   page.setDefaultTimeout(120000);
-  page.errors = [];
-  page.on('pageerror', (err) => page.errors.push(err));
+  // The host lane's pages collect their own errors.
+  if (browser.engine !== 'host') {
+    page.errors = [];
+    page.on('pageerror', (err) => page.errors.push(err));
+  }
   await page.goto(PAGE_URL, { timeout: 180000 });
   await pageReady(page);
   await fast(page);
@@ -155,7 +158,9 @@ test('the stranger\'s code, copied from the deck and pasted into STRING, moves t
   await page.click('#text');
   await page.keyboard.press('Control+A');
   await page.keyboard.type('HELLO');
-  await new Promise((r) => setTimeout(r, 300));
+  // The story hears the field on its input events and lets the highlight go at once on the code.
+  await page.waitForFunction(() => document.getElementById('text').value === 'HELLO');
+  assert.equal(await page.$eval('#text', (el) => el.classList.contains('stranger-highlight')), true, 'the field still waits for the code');
   assert.doesNotMatch(await deckText(page), /memory segment 3 of 4 restored/);
 
   await page.click('#sysOut .sys-code-block');

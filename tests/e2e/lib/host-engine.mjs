@@ -5,7 +5,7 @@
 // opens fullscreen, as it does for its users, and so shows exactly that viewport. The page is
 // the shipped one, served from the app origin with the host's bridge and policies.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -37,6 +37,40 @@ async function until(check, { timeout, what, interval = 50 }) {
     if (Date.now() > end) throw new Error(`timed out after ${timeout} ms waiting for ${what}`);
     await sleep(interval);
   }
+}
+
+// WebKit's console gives an uncaught error as its string form ("TypeError: x is not a function",
+// "Unhandled Promise Rejection: Error: no"); Playwright's page errors carry the error's own name
+// and message.
+function pageError(text) {
+  const m = /^(?:Unhandled Promise Rejection: )?((?:[A-Z]\w*)?(?:Error|Exception)): (.*)$/s.exec(text);
+  if (!m) return new Error(text);
+  const err = new Error(m[2]);
+  err.name = m[1];
+  return err;
+}
+
+// The processes below `pid`, read from /proc.
+function descendantsOf(pid) {
+  const children = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(name));
+    } catch { /* ended meanwhile */ }
+  }
+  const found = [];
+  for (let queue = [pid]; queue.length;) {
+    for (const child of children.get(queue.shift()) || []) { found.push(child); queue.push(child); }
+  }
+  return found;
+}
+
+function alive(pid) {
+  try { process.kill(pid, 0); return true; } catch (err) { return err.code === 'EPERM'; }
 }
 
 class TimeoutError extends Error { constructor(m) { super(m); this.name = 'TimeoutError'; } }
@@ -227,9 +261,10 @@ class HostPage {
     const lines = this.stderr.split('\n');
     this.stderr = lines.pop();
     for (const line of lines) {
+      if (process.env.HOST_STDERR) process.stderr.write(`[host] ${line}\n`);
       const error = /CONSOLE JS ERROR (.*)$/.exec(line);
       if (error) {
-        const err = new Error(error[1]);
+        const err = pageError(error[1]);
         this.errors.push(err);
         for (const fn of this.listeners.pageerror) fn(err);
         continue;
@@ -239,7 +274,6 @@ class HostPage {
         const type = { LOG: 'log', INFO: 'info', WARN: 'warning', ERROR: 'error', DEBUG: 'debug' }[message[1]];
         for (const fn of this.listeners.console) fn({ type: () => type, text: () => message[2] });
       }
-      if (process.env.HOST_STDERR) process.stderr.write(`[host] ${line}\n`);
     }
   }
 
@@ -500,11 +534,17 @@ class HostPage {
   async shutdown() {
     if (this.closed) return;
     this.closed = true;
+    // The host and the web view's processes outlive the driver's answer to quit by a moment, and
+    // write their caches into the home folder meanwhile: they are waited for by their ids.
+    const started = this.driverProcess ? descendantsOf(this.driverProcess.pid) : [];
     try { if (this.driver) await this.driver.quit(); } catch { /* the host may be gone already */ }
     if (this.driverProcess && this.driverProcess.exitCode === null) {
       this.driverProcess.kill();
       await Promise.race([new Promise((r) => this.driverProcess.once('exit', r)), sleep(5000)]);
     }
+    await until(() => !started.some(alive), { timeout: 10000, what: 'the host to end' }).catch(() => {
+      for (const pid of started.filter(alive)) { try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ } }
+    });
     if (this.desktop) await this.desktop.stop();
   }
 }
