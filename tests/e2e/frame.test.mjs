@@ -1,8 +1,8 @@
-// The console frame in Chromium: geometry from the viewport alone, the glass that never takes
+// The console frame: geometry from the viewport alone, the glass that never takes
 // the pointer, the appliance rules (nothing selectable but typed text) and the caret.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage as openBehaviourPage, hideGate, PAGE_URL, FULL_GLASS } from './lib/browser.mjs';
+import { launchBrowser, openPage as openBehaviourPage, hideGate, ENGINE, PAGE_URL, FULL_GLASS } from './lib/browser.mjs';
 
 // The frame's own tests look at the full glass.
 const openPage = (browser, options = {}) => openBehaviourPage(browser, { glass: FULL_GLASS, ...options });
@@ -21,23 +21,37 @@ async function measure(page) {
   });
 }
 
-// [viewport, --term-w]: width-bound below 116:70, height-bound (116vh) above.
+// [viewport, --term-w]: width-bound below 116:70, height-bound (116vh) above. Largest first: in
+// the host the screen is the size the page opens at, and the window only shrinks within it.
 const GEOMETRY = [
-  [[1600, 900], 1044],
   [[3440, 1440], 1670.4],
-  [[1024, 768], 716.8],
   [[1920, 1200], 1344],
+  [[1600, 900], 1044],
   [[1280, 720], 835.2],
+  [[1024, 768], 716.8],
 ];
+// The host's window keeps to at least this size (host/core/config.cpp): a smaller view is a
+// screen that small, the page fullscreen on it.
+const HOST_WINDOW_MIN = { width: 1280, height: 720 };
 
 test('the console is sized from the viewport alone, script or not', async () => {
-  // Without JavaScript: the sizing is declarative.
-  const context = await browser.newContext({ javaScriptEnabled: false, viewport: { width: 1600, height: 900 } });
-  await context.route(/^https?:\/\//, (route) => route.abort());
-  const page = await context.newPage();
-  await page.goto(PAGE_URL);
+  // Without JavaScript in Chromium: the sizing is declarative. The host's page cannot run
+  // without its script (the driver reaches it through script); there the sizes are the same
+  // with the page's script running, in a window made smaller as the user would, or fullscreen.
+  let page, screen;
+  const open = async (viewport) => {
+    await page?.context().close();
+    const context = await browser.newContext({ javaScriptEnabled: ENGINE === 'host', viewport });
+    await context.route(/^https?:\/\//, (route) => route.abort());
+    page = await context.newPage();
+    await page.goto(PAGE_URL);
+    screen = viewport;
+  };
   for (const [[width, height], termW] of GEOMETRY) {
-    await page.setViewportSize({ width, height });
+    const windowFits = page && width <= screen.width && height <= screen.height
+      && (ENGINE !== 'host' || (width >= HOST_WINDOW_MIN.width && height >= HOST_WINDOW_MIN.height));
+    if (windowFits) await page.setViewportSize({ width, height });
+    else await open({ width, height });
     const { crt, divura, deck } = await measure(page);
     const tag = `${width}×${height}`;
     near(crt.w, termW, `${tag} CRT width`);
@@ -50,7 +64,7 @@ test('the console is sized from the viewport alone, script or not', async () => 
     assert.ok(divura.x < crt.x, `${tag}: DIVURA stands left of the CRT`);
     near(crt.x - (divura.x + divura.w), 14, `${tag} gap between the units`);
   }
-  await context.close();
+  await page.context().close();
 });
 
 test('1600 × 900 leaves 114.4px of black at each side and 58.5px above and below', async () => {
@@ -164,7 +178,8 @@ for (const { glass, name } of DEGAUSS_CASES) {
       const peak = { filter: getComputedStyle(crt).filter, transform: getComputedStyle(crt).transform };
       anim.play();
       await anim.finished;
-      await new Promise((r) => setTimeout(r, 50));
+      // The page takes the class off on the animation's end event, which follows `finished`.
+      while (crt.classList.contains('degauss')) await new Promise((r) => requestAnimationFrame(r));
       return { resting, peak, after: getComputedStyle(crt).filter, still: crt.classList.contains('degauss') };
     }, name);
     if (name === 'degauss') {

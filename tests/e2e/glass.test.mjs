@@ -2,7 +2,8 @@
 // line that names it), and the step itself on a CPU throttled six times.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, pageReady } from './lib/browser.mjs';
+import { launchBrowser, notIn, openPage, pageReady } from './lib/browser.mjs';
+import { drawingMode } from '../../page/frame/glass-start.js';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -76,7 +77,7 @@ test('each level drops the costliest effect still on and keeps the static glass'
   await page.context().close();
 });
 
-test('on a CPU throttled six times the glass steps down by itself, never while a slider moves or a module switch runs', { timeout: 300000 }, async () => {
+test('on a CPU throttled six times the glass steps down by itself, never while a slider moves or a module switch runs', { timeout: 300000, skip: notIn({ host: 'CPU throttling is a Chromium DevTools feature' }) }, async () => {
   const page = await openPage(browser);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
@@ -154,10 +155,21 @@ test('a run starts, from its first frame, at the level the last one settled at',
     await pageReady(page);
     return seen;
   };
-  // A level kept for another way of drawing does not count here; nothing usable reads as FULL.
+  // The level is kept per way of drawing: a browser's, or the one the host says it draws with
+  // (in software under Xvfb, where nothing usable starts at MINIMAL; elsewhere at FULL).
+  const mode = drawingMode({ compositing: await page.evaluate(() => ('__HOST__' in window ? window.__HOST__.compositing : null)) });
+  const other = mode === 'browser' ? 'software' : 'browser';
+  const fallback = { software: '3' }[mode] ?? null;
+  // A level kept for another way of drawing does not count here, nor one out of range.
   assert.deepEqual(
-    [await firstFrame('{"browser":2,"software":3}'), await firstFrame('{"software":3}'), await firstFrame('{"browser":9}'), await firstFrame(null)],
-    ['2', null, null, null],
+    [
+      await firstFrame(`{"${mode}":2,"${other}":1}`),
+      await firstFrame(`{"${other}":1}`),
+      await firstFrame(`{"${mode}":9}`),
+      await firstFrame(null),
+    ],
+    ['2', fallback, fallback, fallback],
+    `drawn as ${mode}`,
   );
   assert.deepEqual(page.errors, []);
   await page.context().close();

@@ -39,7 +39,9 @@ beforeEach(async () => {
 });
 afterEach(async () => { await page.close(); });
 
-const rect = (sel) => page.locator(sel).evaluate((el) => { const r = el.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
+// Boxes in viewport pixels, as the pointer sees them: the fixture sits under the console's zoom,
+// where engines disagree on getBoundingClientRect.
+const rect = (sel) => page.locator(sel).evaluate((el) => { const r = window.QUILL.geometry.viewportRect(el); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
 const reveal = () => page.evaluate(() => window.QUILL.kit.revealBoxes(document.querySelector('.modpage[data-mod="red3o"]')));
 
 test('an unrevealed box is invisible yet holds its place; revealing moves nothing', async () => {

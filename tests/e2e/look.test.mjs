@@ -7,17 +7,17 @@
 // 1.5. That lets through resampling noise of the blurs and the glow, and catches a lost or moved
 // layer, a missing glow, a shifted box or changed text.
 //
-// UPDATE_REFERENCE=1 writes the pictures anew instead of comparing.
+// Each engine has its own pictures (lib/scenes.mjs says where); `node tools/look-reference.mjs`
+// writes them anew, for the engine ENGINE names, after a change to the look that is meant.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchBrowser, ROOT } from './lib/browser.mjs';
-import { openScene, shoot, SCENES } from './lib/scenes.mjs';
+import { launchBrowser, ENGINE } from './lib/browser.mjs';
+import { openScene, shoot, SCENES, REFERENCE_DIR } from './lib/scenes.mjs';
 import { readPng, pixelDiff } from './lib/pixels.mjs';
 
-const REFERENCE = path.join(ROOT, 'tests/e2e/reference');
 const CHANNEL_LIMIT = 24;
 const MAX_CHANGED_SHARE = 0.005;
 const MAX_MEAN = 1.5;
@@ -32,18 +32,12 @@ for (const name of Object.keys(SCENES)) {
     const shot = await shoot(page);
     assert.deepEqual(page.errors, []);
     await page.context().close();
-    const file = path.join(REFERENCE, `${name}.png`);
-    if (process.env.UPDATE_REFERENCE) {
-      mkdirSync(REFERENCE, { recursive: true });
-      writeFileSync(file, shot);
-      return;
-    }
-    const diff = pixelDiff(readPng(file), readPng(shot));
+    const diff = pixelDiff(readPng(path.join(REFERENCE_DIR, `${name}.png`)), readPng(shot));
     const changed = diff.over(CHANNEL_LIMIT);
     const where = changed.box ? ` around ${JSON.stringify(changed.box)}` : '';
-    if (changed.share > MAX_CHANGED_SHARE || diff.mean > MAX_MEAN) writeFileSync(path.join(os.tmpdir(), `look-${name}.png`), shot);
+    if (changed.share > MAX_CHANGED_SHARE || diff.mean > MAX_MEAN) writeFileSync(path.join(os.tmpdir(), `look-${ENGINE}-${name}.png`), shot);
     assert.ok(changed.share <= MAX_CHANGED_SHARE,
-      `${(changed.share * 100).toFixed(2)} % of the pixels changed by more than ${CHANNEL_LIMIT}${where} (picture: ${os.tmpdir()}/look-${name}.png)`);
+      `${(changed.share * 100).toFixed(2)} % of the pixels changed by more than ${CHANNEL_LIMIT}${where} (picture: ${os.tmpdir()}/look-${ENGINE}-${name}.png)`);
     assert.ok(diff.mean <= MAX_MEAN, `mean difference ${diff.mean.toFixed(2)}`);
   });
 }

@@ -1,10 +1,11 @@
 // Sequences keep their length on a slow machine: with the CPU throttled six times (frames of
 // a few hundred ms, timers firing late) the typing-out, the boot and the module switch each last
 // their nominal length within 5 %. A sequence timed pause by pause would add up every late
-// timer and run long.
+// timer and run long. The host has no CPU throttling; there the same sequences are timed as the
+// host runs them under Xvfb, drawing in software.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage } from './lib/browser.mjs';
+import { launchBrowser, openPage, ENGINE } from './lib/browser.mjs';
 import { nominalBootMs } from '../../page/boot/boot-script.js';
 import { loadScript } from '../../page/sidebar/load-script.js';
 import { typingSchedule } from '../../page/kit/timeline.js';
@@ -17,12 +18,14 @@ let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser?.close(); });
 
-async function throttledPage() {
+async function slowPage() {
   const page = await openPage(browser);
   page.setDefaultTimeout(180000);
   await page.waitForFunction(() => document.readyState === 'complete', null, { timeout: 180000 });
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Emulation.setCPUThrottlingRate', { rate: THROTTLE });
+  if (ENGINE === 'chromium') {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: THROTTLE });
+  }
   // The longest frame seen, so that a failure can say how slow the page was.
   await page.evaluate(() => {
     window.worstFrame = 0;
@@ -56,8 +59,8 @@ function assertNominal(what, ms, nominal, worstFrame) {
     `${what}: ${Math.round(ms)} ms against a nominal ${nominal} ms (worst frame ${Math.round(worstFrame)} ms)`);
 }
 
-test('typing out a long line at six times CPU throttling keeps its length', { timeout: 400000 }, async () => {
-  const page = await throttledPage();
+test('typing out a long line on a slow machine keeps its length', { timeout: 400000 }, async () => {
+  const page = await slowPage();
   const text = 'a line long enough that a late timer after every letter would add up: '.repeat(2).trim();
   const nominal = typingSchedule(text, CHAR_DELAY_MS).total;
   const ms = await page.evaluate(async (line) => {
@@ -70,8 +73,8 @@ test('typing out a long line at six times CPU throttling keeps its length', { ti
   await page.context().close();
 });
 
-test('the boot and a module switch at six times CPU throttling keep their length', { timeout: 600000 }, async () => {
-  const page = await throttledPage();
+test('the boot and a module switch on a slow machine keep their length', { timeout: 600000 }, async () => {
+  const page = await slowPage();
   await watchLayer(page, 'bootLayer');
   await page.evaluate(() => { window.worstFrame = 0; });
   await page.keyboard.type('run quill');
@@ -79,7 +82,9 @@ test('the boot and a module switch at six times CPU throttling keep their length
   const [bootFrom, bootTo] = await page.evaluate(() => window.layerSpan);
   assertNominal('boot', bootTo - bootFrom, nominalBootMs(), await page.evaluate(() => window.worstFrame));
 
-  await page.waitForTimeout(1000);
+  // The console has come up once RED3O's boxes have all faded in.
+  await page.waitForFunction(() => Array.from(document.querySelectorAll('.modpage[data-mod="red3o"] .box'))
+    .every((box) => box.classList.contains('revealed') && box.getAnimations().every((a) => a.playState === 'finished')), null, { polling: 100 });
   await watchLayer(page, 'loadLayer');
   await page.evaluate(() => { window.worstFrame = 0; document.querySelector('.tabswitch[data-mod="impro"]').click(); });
   const [switchFrom, switchTo] = await page.evaluate(() => window.layerSpan);

@@ -1,5 +1,6 @@
 #include "platform/gtk/main_window.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -34,6 +35,17 @@ Monitor describe(GdkMonitor* m) {
 
 MainWindow* self_of(gpointer data) { return static_cast<MainWindow*>(data); }
 
+// The work area of the monitor the window opens on (the primary one); empty without a monitor.
+GdkRectangle opening_workarea() {
+    GdkRectangle work{};
+    GdkDisplay* d = gdk_display_get_default();
+    if (!d) return work;
+    GdkMonitor* m = gdk_display_get_primary_monitor(d);
+    if (!m && gdk_display_get_n_monitors(d) > 0) m = gdk_display_get_monitor(d, 0);
+    if (m) gdk_monitor_get_workarea(m, &work);
+    return work;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(const WindowSettings& settings, std::span<const std::uint8_t> icon_png, EventSink events)
@@ -43,9 +55,13 @@ MainWindow::MainWindow(const WindowSettings& settings, std::span<const std::uint
     GtkWindow* w = window_.get();
     gtk_window_set_title(w, settings.title.c_str());
     gtk_window_set_default_size(w, settings.width, settings.height);
+    // A window manager may keep a window to its least size even in fullscreen (openbox does): one
+    // larger than the screen would push part of the console off a small screen, so it is at most
+    // the work area.
+    const GdkRectangle work = opening_workarea();
     GdkGeometry hints{};
-    hints.min_width = settings.min_width;
-    hints.min_height = settings.min_height;
+    hints.min_width = work.width > 0 ? std::min(settings.min_width, work.width) : settings.min_width;
+    hints.min_height = work.height > 0 ? std::min(settings.min_height, work.height) : settings.min_height;
     gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_window_set_position(w, settings.centred ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
     gtk_window_set_decorated(w, settings.decorated);

@@ -13,6 +13,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { Builder, Button, Capabilities, Key, Origin } from 'selenium-webdriver';
 import { startDesktop } from '../../host-e2e/lib/desktop.mjs';
 import { helpersSource } from './host-page-helpers.mjs';
+import { hostClock } from './host-clock.mjs';
 
 export const ENGINE_NAME = 'host';
 const DRIVER = process.env.WEBKIT_WEBDRIVER || '/usr/bin/WebKitWebDriver';
@@ -164,6 +165,7 @@ class HostPage {
     this.closed = false;
     this.downloadsSeen = new Set();
     this.knownWorkers = [];
+    this.clock = hostClock(this);
     this.keyboard = {
       press: (key, opts) => this.pressKey(key, opts),
       type: (text, opts) => this.typeText(text, opts),
@@ -516,12 +518,28 @@ class HostPage {
     });
   }
 
-  async screenshot({ clip } = {}) {
-    const png = Buffer.from(await this.run(() => this.driver.takeScreenshot()), 'base64');
-    if (!clip) return png;
+  // `mask`: locators whose boxes are painted over in `maskColor`, as Playwright does.
+  async screenshot({ path: file, ...options } = {}) {
+    const png = await this.takeScreenshot(options);
+    if (file) writeFileSync(file, png);
+    return png;
+  }
+
+  async takeScreenshot({ clip, mask = [], maskColor = '#FF00FF' } = {}) {
+    const boxes = (await Promise.all(mask.map((m) => this.callInPage('boxes', '', undefined, { selector: m.selector })))).flat();
+    await this.callInPage('keepPainting', '', undefined, { on: true });
+    let png;
+    try {
+      png = Buffer.from(await this.run(() => this.driver.takeScreenshot()), 'base64');
+    } finally {
+      await this.callInPage('keepPainting', '', undefined, { on: false });
+    }
+    if (!clip && !boxes.length) return png;
     const { PNG } = (await import('pngjs')).default;
     const full = PNG.sync.read(png);
     const scale = full.width / this.viewport.width;
+    if (boxes.length) paintBoxes(full, boxes, scale, maskColor);
+    if (!clip) return PNG.sync.write(full);
     const x0 = Math.round(clip.x * scale), y0 = Math.round(clip.y * scale);
     const w = Math.round(clip.width * scale), h = Math.round(clip.height * scale);
     const out = new PNG({ width: w, height: h });
@@ -570,6 +588,21 @@ class HostLocator {
   async boundingBox() { return this.page.callInPage('box', '', undefined, { selector: this.selector }); }
   waitFor({ state = 'visible', timeout } = {}) { return this.page.waitForSelector(this.selector, { state, timeout }); }
   setInputFiles(files) { return this.page.setInputFiles(this.selector, files); }
+}
+
+function paintBoxes(png, boxes, scale, color) {
+  const hex = color.replace('#', '');
+  const rgb = [0, 2, 4].map((i) => parseInt(hex.length === 3 ? hex[i / 2].repeat(2) : hex.slice(i, i + 2), 16));
+  for (const b of boxes) {
+    const x0 = Math.max(0, Math.floor(b.x * scale)), y0 = Math.max(0, Math.floor(b.y * scale));
+    const x1 = Math.min(png.width, Math.ceil((b.x + b.width) * scale)), y1 = Math.min(png.height, Math.ceil((b.y + b.height) * scale));
+    for (let y = y0; y < y1; y++) {
+      for (let x = x0; x < x1; x++) {
+        const o = (y * png.width + x) * 4;
+        png.data[o] = rgb[0]; png.data[o + 1] = rgb[1]; png.data[o + 2] = rgb[2]; png.data[o + 3] = 255;
+      }
+    }
+  }
 }
 
 // Values the page could not put in JSON as they are (undefined, NaN, infinities, -0) come back

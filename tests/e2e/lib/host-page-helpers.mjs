@@ -20,8 +20,13 @@ function hostLaneHelpers() {
       }
     };
   }
-  const settle = () => new Promise((r) => requestAnimationFrame(() => r()));
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  // The real timers, taken before a test's fake clock (host-clock.mjs) replaces the page's: the
+  // lane's waits keep real time while the page's clock stands still.
+  const realFrame = window.requestAnimationFrame.bind(window);
+  const realTimeout = window.setTimeout.bind(window);
+  const realNow = performance.now.bind(performance);
+  const settle = () => new Promise((r) => realFrame(() => r()));
+  const sleep = (ms) => new Promise((r) => realTimeout(r, ms));
 
   // Playwright's selector chains, as far as the tests use them: CSS, `nth=N`, `text="exact"`
   // and `text=part`, joined with `>>`.
@@ -93,6 +98,35 @@ function hostLaneHelpers() {
     return { x: r.x * k, y: r.y * k, width: r.width * k, height: r.height * k };
   };
 
+  // Every match's box in viewport pixels, whether or not it takes the pointer: the engine's
+  // reading under a zoom measured on a probe of known size.
+  const viewportBoxes = (els) => {
+    const probe = document.createElement('div');
+    probe.style.cssText = 'position:fixed;left:0;top:0;width:100px;height:10px;zoom:2;visibility:hidden;pointer-events:none';
+    document.documentElement.append(probe);
+    const own = Math.abs(probe.getBoundingClientRect().width - 100) < 1;
+    probe.remove();
+    return els.map((el) => {
+      const r = el.getBoundingClientRect();
+      const k = own ? zoomOf(el) : 1;
+      return { x: r.x * k, y: r.y * k, width: r.width * k, height: r.height * k };
+    });
+  };
+
+  // A screenshot waits for the view's next presentation update, which an idle page whose frames
+  // are held by a fake clock never makes: while one is taken, a speck the eye cannot see (alpha
+  // below one step of eight bits) is animated.
+  let speck = null;
+  const keepPainting = (on) => {
+    speck?.remove();
+    speck = null;
+    if (!on) return;
+    speck = document.createElement('div');
+    speck.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647;background:#000';
+    document.documentElement.append(speck);
+    speck.animate([{ opacity: 0 }, { opacity: 0.001 }], { duration: 100, iterations: Infinity });
+  };
+
   const wire = (v, depth = 0) => {
     if (v === undefined) return { __hostLaneSpecial: 'undefined' };
     if (typeof v === 'number') {
@@ -126,7 +160,7 @@ function hostLaneHelpers() {
   };
 
   async function pointFor(req) {
-    const end = performance.now() + req.timeout;
+    const end = realNow() + req.timeout;
     let last = null;
     let why;
     for (;;) {
@@ -150,7 +184,7 @@ function hostLaneHelpers() {
         last = null;
         why = el ? 'not visible' : 'not found';
       }
-      if (performance.now() > end) throw Object.assign(new Error(`${req.selector}: ${why} after ${req.timeout} ms`), { timeout: true });
+      if (realNow() > end) throw Object.assign(new Error(`${req.selector}: ${why} after ${req.timeout} ms`), { timeout: true });
       await settle();
     }
   }
@@ -168,25 +202,27 @@ function hostLaneHelpers() {
       }
       case 'wait': {
         const f = compile(req);
-        const end = performance.now() + req.timeout;
+        const end = realNow() + req.timeout;
         for (;;) {
           const v = await (req.isFunction ? f(req.hasArg ? req.arg : undefined) : f());
           if (v) return v;
-          if (performance.now() > end) throw Object.assign(new Error('condition not met'), { timeout: true });
+          if (realNow() > end) throw Object.assign(new Error('condition not met'), { timeout: true });
           await sleep(req.polling);
         }
       }
       case 'waitSelector': {
-        const end = performance.now() + req.timeout;
+        const end = realNow() + req.timeout;
         for (;;) {
           const [el] = query(req.selector);
           const ok = req.state === 'attached' ? !!el : req.state === 'detached' ? !el : req.state === 'hidden' ? !el || !visible(el) : visible(el);
           if (ok) return true;
-          if (performance.now() > end) throw Object.assign(new Error(`${req.selector} not ${req.state} after ${req.timeout} ms`), { timeout: true });
+          if (realNow() > end) throw Object.assign(new Error(`${req.selector} not ${req.state} after ${req.timeout} ms`), { timeout: true });
           await settle();
         }
       }
       case 'point': return pointFor(req);
+      case 'keepPainting': return keepPainting(req.on);
+      case 'boxes': return viewportBoxes(query(req.selector).filter(visible));
       case 'visible': { const [el] = query(req.selector); return visible(el); }
       case 'box': {
         const [el] = query(req.selector);

@@ -1,8 +1,13 @@
 // Fixed moments of the console, reached on a fake clock so that two runs show the same pixels:
 // timers, requestAnimationFrame and the page's clocks run only when told, and every CSS
 // animation is stopped at a set point before the picture is taken. Used to compare how the
-// console looks against stored reference pictures, and by the benchmarks to reach each moment.
-import { openPage } from './browser.mjs';
+// console looks against stored reference pictures (tools/look-reference.mjs writes them), and
+// by the benchmarks to reach each moment. In the host the clock is the lane's (host-clock.mjs).
+import path from 'node:path';
+import { openPage, ENGINE, ROOT } from './browser.mjs';
+
+/** Where the pictures of this engine's moments are kept: each engine draws its own. */
+export const REFERENCE_DIR = path.join(ROOT, 'tests/e2e/reference', ENGINE === 'chromium' ? '' : ENGINE);
 
 export const VIEWPORT = { width: 1600, height: 900 };
 
@@ -46,9 +51,23 @@ export const SCENES = {
   },
 };
 
+// The page's text face is a web font, refused offline; what stands in for it is whatever
+// monospace face the machine has (Noto Sans Mono, DejaVu Sans Mono, ...), each with other
+// metrics, so the pictures would hold the machine's fonts as much as the console. The scenes
+// give the web font's name to one face Debian always installs (fonts-dejavu-core).
+// The scenes also show the full glass, however the page is drawn (the host under Xvfb, in
+// software, would start at MINIMAL), kept as the level the last run settled at.
+function standInFaceAndFullGlass() {
+  for (const [src, weight] of [['local("DejaVu Sans Mono")', '400'], ['local("DejaVu Sans Mono Bold")', '700']]) {
+    document.fonts.add(new FontFace('JetBrains Mono', src, { weight }));
+  }
+  localStorage.setItem('quillmor.glass.v1', JSON.stringify({ browser: 0, software: 0, gpu: 0 }));
+}
+
 /** Opens the page on a stopped clock and brings it to the named moment. */
 export async function openScene(browser, name, { viewport = VIEWPORT } = {}) {
   const page = await openPage(browser, { ...viewport, url: 'about:blank' });
+  await page.addInitScript(standInFaceAndFullGlass);
   await page.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
   await page.clock.pauseAt(new Date('2026-01-01T00:00:01Z'));
   const { PAGE_URL } = await import('./browser.mjs');
