@@ -20,6 +20,12 @@ function hostLaneHelpers() {
       }
     };
   }
+  // Button presses and releases the page has heard, by event and button, for input given
+  // outside the driver.
+  const inputSeen = {};
+  for (const type of ['mousedown', 'mouseup']) {
+    window.addEventListener(type, (e) => { inputSeen[`${type}${e.button}`] = (inputSeen[`${type}${e.button}`] || 0) + 1; }, { capture: true, passive: true });
+  }
   const settle = () => new Promise((r) => requestAnimationFrame(() => r()));
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -179,6 +185,7 @@ function hostLaneHelpers() {
         }
       }
       case 'point': return pointFor(req);
+      case 'inputSeen': return { ...inputSeen };
       case 'visible': { const [el] = query(req.selector); return visible(el); }
       case 'box': {
         const [el] = query(req.selector);
