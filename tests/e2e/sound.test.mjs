@@ -20,7 +20,9 @@ async function open(init) {
 
 const status = (page) => page.evaluate(() => QUILL.sound.status());
 
-function bootFinished(page, ms = 60000) {
+// The boot starts once the start command has been taken, a moment after its Enter.
+async function bootFinished(page, ms = 60000) {
+  await page.waitForFunction(() => QUILL.boot.finished !== null, null, { timeout: ms });
   return page.evaluate((limit) => Promise.race([
     QUILL.boot.finished.then(() => 'done'),
     new Promise((r) => setTimeout(() => r('stalled'), limit)),
