@@ -4,8 +4,8 @@
 // The host itself moves the window on a press on the strip (its drag-region marker).
 //
 // The window's state is read back from the host after every change of the viewport's size
-// (entering or leaving fullscreen resizes the view), on the host's own resize event, and
-// whenever syncDragStrip() is called, for instance by the settings page after switching the
+// (entering or leaving fullscreen resizes the view), on the host's own resize and mode events,
+// and whenever syncDragStrip() is called, for instance by the settings page after switching the
 // display mode.
 import { callWindow, inDesktopHost } from './host-window.js';
 
@@ -57,9 +57,9 @@ export async function requestFullscreen() {
   return granted;
 }
 
-// The host's own report of a new window size: it covers mode changes that leave the view's
-// size as it was.
-const HOST_RESIZE_EVENT = 'window.resized';
+// The host's own reports of a new window size and of a new mode: the second covers mode changes
+// that leave the view's size as it was (a window as large as the screen leaving fullscreen).
+const HOST_EVENTS = ['window.resized', 'window.mode_changed'];
 
 export function initDragStrip() {
   let settle = 0;
@@ -72,9 +72,11 @@ export function initDragStrip() {
   window.addEventListener('resize', resync);
   const events = window.__HOST__?.event;
   if (typeof events?.listen === 'function') {
-    try {
-      Promise.resolve(events.listen(HOST_RESIZE_EVENT, resync)).catch(() => {});
-    } catch { /* a host without this event still has the view's own resize */ }
+    for (const name of HOST_EVENTS) {
+      try {
+        Promise.resolve(events.listen(name, resync)).catch(() => {});
+      } catch { /* a host without this event still has the view's own resize */ }
+    }
   }
   syncDragStrip();
   requestFullscreen();

@@ -1,7 +1,6 @@
-// The MAIL page in real Chromium: the inbox's fixed 208px with four rows and no scrollbar, a
-// fifth row scrolling inside it, one active row, the corrupt look on salvaged mail only, unread
-// marks that clear on reading and come back from saved progress, a long body scrolling inside
-// the reader.
+// The MAIL page: the inbox's fixed 208px with four rows and no scrollbar, a fifth row scrolling
+// inside it, one active row, the corrupt look on salvaged mail only, unread marks that clear on
+// reading and come back from saved progress, a long body scrolling inside the reader.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, openPage, hideGate } from './lib/browser.mjs';
@@ -19,6 +18,11 @@ before(async () => {
     QUILL.sidebar.enterChapterOne({ asaName: 'ASA' });
     QUILL.mail.unlock();
     await QUILL.sidebar.showModule('mail', { sequence: false });
+  });
+  // The page's boxes fade up one after another as it shows; boxes are measured once they stand.
+  await shared.waitForFunction(() => {
+    const boxes = [...document.querySelectorAll('.modpage[data-mod="mail"] .box')];
+    return boxes.length > 0 && boxes.every((b) => b.classList.contains('revealed') && b.getAnimations().every((a) => a.playState === 'finished'));
   });
 });
 after(async () => { await browser?.close(); });

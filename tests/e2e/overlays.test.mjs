@@ -1,8 +1,8 @@
-// The window-level overlays in Chromium: the gate over the CRT, the page's own context menu and
-// the drag strip, which follows the desktop host's window mode.
+// The window-level overlays: the gate over the CRT, the page's own context menu and the drag
+// strip, which follows the desktop host's window mode.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, hideGate, pageReady, PAGE_URL } from './lib/browser.mjs';
+import { launchBrowser, openPage, hideGate, pageReady, notIn, ENGINE, PAGE_URL } from './lib/browser.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -23,8 +23,9 @@ async function addFields(page) {
   });
 }
 
+/** The centre of an element in viewport pixels (where a pointer lands on it), under the console's zoom too. */
 async function centreOf(page, selector) {
-  const r = await page.$eval(selector, (el) => { const b = el.getBoundingClientRect(); return { x: b.x + b.width / 2, y: b.y + b.height / 2 }; });
+  const r = await page.$eval(selector, (el) => { const b = window.QUILL.geometry.viewportRect(el); return { x: b.x + b.width / 2, y: b.y + b.height / 2 }; });
   return [r.x, r.y];
 }
 
@@ -54,8 +55,8 @@ test('the gate covers the CRT at load; a click leaves it, the typed start comman
   const page = await openPage(browser, { width: 1600, height: 900 });
   const gate = await page.evaluate(() => {
     const g = document.getElementById('gateLayer');
-    const crt = document.getElementById('terminal').getBoundingClientRect();
-    const r = g.getBoundingClientRect();
+    const crt = window.QUILL.geometry.viewportRect(document.getElementById('terminal'));
+    const r = window.QUILL.geometry.viewportRect(g);
     const prompt = g.querySelector('.gate-prompt');
     const b = prompt.querySelector('b');
     const cs = getComputedStyle(g);
@@ -85,7 +86,6 @@ test('the gate covers the CRT at load; a click leaves it, the typed start comman
   await page.evaluate(() => window.QUILL.deck.blur());
   const [gx, gy] = await centreOf(page, '#gateLayer');
   await page.mouse.click(gx, gy);
-  await page.waitForTimeout(100);
   await page.waitForFunction(() => document.getElementById('divura').classList.contains('focused'), null, { timeout: 8000 }).catch(() => {});
   const afterClick = await page.evaluate(() => ({
     gate: !document.getElementById('gateLayer').classList.contains('hidden'),
@@ -133,10 +133,15 @@ test('a right-click anywhere opens the page\'s own menu, with the items that mak
   const page = await openPage(browser, { width: 1600, height: 900 });
   await hideGate(page);
   await addFields(page);
-  await page.evaluate(() => document.getElementById('fieldA').select());
+  // The selection is made just before the right-click on it: a right-click that gives an
+  // unfocused field the focus puts the caret where it lands in WebKit.
+  const selectAndAim = async () => {
+    await page.evaluate(() => { const f = document.getElementById('fieldA'); f.focus(); f.select(); });
+    return centreOf(page, '#fieldA');
+  };
   const places = [
     { name: 'console', at: () => centreOf(page, '.sb-hd'), want: { COPY: false, PASTE: false, 'SELECT ALL': false } },
-    { name: 'text field with a selection', at: () => centreOf(page, '#fieldA'), want: { COPY: true, PASTE: true, 'SELECT ALL': true } },
+    { name: 'text field with a selection', at: selectAndAim, want: { COPY: true, PASTE: true, 'SELECT ALL': true } },
     { name: 'empty text field', at: () => centreOf(page, '#fieldB'), want: { COPY: false, PASTE: true, 'SELECT ALL': false } },
     { name: 'read-only field', at: () => centreOf(page, '#fieldRO'), want: { COPY: false, PASTE: false, 'SELECT ALL': true } },
     { name: 'black margin', at: async () => [20, 450], want: { COPY: false, PASTE: false, 'SELECT ALL': false } },
@@ -213,8 +218,9 @@ test('a click elsewhere, Escape or a second right-click closes the menu', async 
     await close();
     await page.waitForFunction(() => document.getElementById('quillContextMenu').classList.contains('hidden'), null, { timeout: 8000 })
       .catch(() => assert.fail(`${name}: closed`));
-    // A right-click that closed the menu must not open it again where it landed.
-    await page.waitForTimeout(50);
+    // A right-click that closed the menu must not open it again where it landed: looked at
+    // once the page has drawn a frame after it.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     assert.equal(await menuOpen(page), false, `${name}: stays closed`);
   }
   // Escape that closes the menu is the menu's alone: it does not also take the keys off the deck.
@@ -295,11 +301,24 @@ test('a refused clipboard leaves the field as it was and raises nothing', async 
   const page = await openPage(browser);
   await hideGate(page);
   await addFields(page);
+  // Chromium refuses a page without the permission; the host grants its page the clipboard,
+  // so there the refusal is a stand-in. Either way the read is watched until it settles.
+  await page.evaluate((standIn) => {
+    const read = standIn
+      ? () => Promise.reject(new DOMException('Read permission denied.', 'NotAllowedError'))
+      : navigator.clipboard.readText.bind(navigator.clipboard);
+    window.__readSettled = false;
+    navigator.clipboard.readText = () => {
+      const reading = read();
+      reading.finally(() => { window.__readSettled = true; }).catch(() => {});
+      return reading;
+    };
+  }, ENGINE === 'host');
   await page.click('#fieldB');
   await page.keyboard.type('kept');
   await rightClick(page, ...(await centreOf(page, '#fieldB')));
   await page.click('#quillContextMenu .cm-item >> text="PASTE"');
-  await page.waitForTimeout(300);
+  await page.waitForFunction(() => window.__readSettled, null, { timeout: 8000 });
   assert.equal(await page.$eval('#fieldB', (f) => f.value), 'kept');
   assert.equal(await menuOpen(page), false);
   assert.deepEqual(page.errors, []);
@@ -324,8 +343,10 @@ test('FOCUS DIVURA takes the keys from a field and gives them to the deck', asyn
   await page.close();
 });
 
-test('the drag strip: hidden in a browser tab, marked for the host, 14px along the top', async () => {
+test('the drag strip: hidden in a browser tab and in fullscreen, marked for the host, 14px along the top', async () => {
   const page = await openPage(browser, { width: 1280, height: 720 });
+  // In the host the page asks for fullscreen as it starts; the strip goes once the host has it.
+  await page.waitForFunction(() => document.getElementById('winDragHandle').classList.contains('hidden'), null, { timeout: 8000 }).catch(() => {});
   const strip = await page.evaluate(() => {
     const el = document.getElementById('winDragHandle');
     const cs = getComputedStyle(el);
@@ -350,23 +371,28 @@ test('the drag strip: hidden in a browser tab, marked for the host, 14px along t
 
 /**
  * A stand-in for the desktop host's bridge with the window operations the page uses. The window
- * starts windowed and undecorated, as the host opens it; `setFullscreen` answers as told.
+ * starts windowed and undecorated, as the host opens it; `setFullscreen` answers as told. In the
+ * desktop host the bridge itself is fixed in place, so its groups take the stand-in's operations.
  */
 function hostStub({ refuseFullscreen }) {
-  const state = { fullscreen: false, decorated: false, calls: [], listeners: {} };
+  // readBack: reads of the mode asked after the request was answered, once answered themselves.
+  const state = { fullscreen: false, decorated: false, calls: [], answered: false, readBack: 0, listeners: {} };
   window.__hostState = state;
   const answer = (value) => new Promise((resolve) => setTimeout(() => resolve(value), 5));
-  window.__HOST__ = {
+  const stub = {
     window: {
       setFullscreen(on) {
         state.calls.push(['setFullscreen', on]);
         if (refuseFullscreen) return Promise.reject('Command window.set_fullscreen not allowed by ACL');
         state.fullscreen = Boolean(on);
-        return answer(null);
+        return answer(null).then((value) => { state.answered = true; return value; });
       },
       setDecorations(on) { state.decorated = Boolean(on); return answer(null); },
       isFullscreen: () => answer(state.fullscreen),
-      isDecorated: () => answer(state.decorated),
+      isDecorated: () => {
+        const afterAnswer = state.answered;
+        return answer(state.decorated).then((value) => { if (afterAnswer) state.readBack += 1; return value; });
+      },
     },
     event: {
       listen(name, handler) {
@@ -375,6 +401,12 @@ function hostStub({ refuseFullscreen }) {
       },
     },
   };
+  if (window.__HOST__) {
+    Object.assign(window.__HOST__.window, stub.window);
+    Object.assign(window.__HOST__.event, stub.event);
+  } else {
+    window.__HOST__ = stub;
+  }
 }
 
 async function openInHost(options) {
@@ -393,8 +425,8 @@ const stripShown = (page) => page.evaluate(() => !document.getElementById('winDr
 
 test('in the host the page asks for fullscreen at start and shows the strip exactly while windowed', async () => {
   const { page, context } = await openInHost({ refuseFullscreen: false });
-  await page.waitForFunction(() => window.__hostState.calls.length > 0);
-  await page.waitForTimeout(100);
+  // The start is over once the page has read the mode back after the host answered its request.
+  await page.waitForFunction(() => window.__hostState.readBack > 0, null, { timeout: 8000 });
   assert.deepEqual(await page.evaluate(() => window.__hostState.calls), [['setFullscreen', true]]);
   assert.equal(await stripShown(page), false, 'fullscreen: no strip');
 
@@ -413,12 +445,15 @@ test('in the host the page asks for fullscreen at start and shows the strip exac
     }, mode);
     await page.waitForFunction((want) => !document.getElementById('winDragHandle').classList.contains('hidden') === want, shown, { timeout: 8000 });
   }
-  // The host's own resize event is heard too, for a mode change that leaves the view's size alone.
-  await page.evaluate(() => {
-    window.__hostState.fullscreen = false;
-    for (const handler of window.__hostState.listeners['window.resized'] ?? []) handler({ event: 'window.resized', payload: {} });
-  });
-  await page.waitForFunction(() => !document.getElementById('winDragHandle').classList.contains('hidden'), null, { timeout: 8000 });
+  // The host's own events are heard too, for a mode change that leaves the view's size alone.
+  for (const [name, fullscreen] of [['window.resized', false], ['window.mode_changed', true], ['window.mode_changed', false]]) {
+    await page.evaluate(([event, fs]) => {
+      window.__hostState.fullscreen = fs;
+      for (const handler of window.__hostState.listeners[event] ?? []) handler({ event, payload: {} });
+    }, [name, fullscreen]);
+    await page.waitForFunction((want) => !document.getElementById('winDragHandle').classList.contains('hidden') === want, !fullscreen, { timeout: 8000 })
+      .catch(() => assert.fail(`${name}, fullscreen ${fullscreen}: the strip follows`));
+  }
   // A direct request to re-read the mode, for callers that change it without a resize.
   await page.evaluate(() => { window.__hostState.fullscreen = true; return window.QUILL.overlays.syncDragStrip(); });
   assert.equal(await stripShown(page), false);
@@ -431,4 +466,27 @@ test('in the host a refused fullscreen leaves the window windowed, with its stri
   await page.waitForFunction(() => !document.getElementById('winDragHandle').classList.contains('hidden'), null, { timeout: 8000 });
   assert.deepEqual(page.errors, []);
   await context.close();
+});
+
+test('in the real host the strip follows the window: gone in fullscreen, shown windowed, gone with a title bar', { skip: notIn({ chromium: 'drives the desktop host\'s own window' }) }, async () => {
+  const page = await openPage(browser);
+  // The host opens its window windowed; the page has asked for fullscreen as it started.
+  await page.waitForFunction(async () => (await window.__HOST__.window.isFullscreen())
+    && document.getElementById('winDragHandle').classList.contains('hidden'), null, { timeout: 8000 });
+  const modes = [
+    [{ fullscreen: false, decorated: false }, true],
+    [{ fullscreen: false, decorated: true }, false],
+    [{ fullscreen: false, decorated: false }, true],
+    [{ fullscreen: true, decorated: false }, false],
+  ];
+  for (const [mode, shown] of modes) {
+    await page.evaluate(async ({ fullscreen, decorated }) => {
+      await window.__HOST__.window.setFullscreen(fullscreen);
+      await window.__HOST__.window.setDecorations(decorated);
+    }, mode);
+    await page.waitForFunction((want) => !document.getElementById('winDragHandle').classList.contains('hidden') === want, shown, { timeout: 8000 })
+      .catch(() => assert.fail(`${JSON.stringify(mode)}: the strip ${shown ? 'shown' : 'hidden'}`));
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
 });

@@ -1,11 +1,11 @@
-// The settings page in Chromium: its boxes and texts, the four levels (live labels, the engine's
+// The settings page: its boxes and texts, the four levels (live labels, the engine's
 // gains, the stored copy and what a reload or a damaged copy gives back), RESET DEFAULTS, the
 // TOOLS box of chapter 1, SAVE and NEW GAME, and the DISPLAY box, which a browser tab never
 // shows and which, with a host bridge, switches the window and stays truthful when the host
-// refuses or does not answer.
+// refuses or does not answer; in the host, the real window.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, hideGate, pageReady, PAGE_URL } from './lib/browser.mjs';
+import { launchBrowser, openPage, hideGate, pageReady, notIn, ENGINE, PAGE_URL } from './lib/browser.mjs';
 
 const LEVELS_KEY = 'quillmor.levels.v1';
 const SLIDERS = { ambience: 'volAmb', boot: 'volBoot', click: 'volClick', keypress: 'volKey' };
@@ -65,13 +65,14 @@ describe('settings page', () => {
         display: [text('#settingsDisplayBox .mini'), text('#settingsWindowModeBtn')],
         save: [text('#manualSaveBtn'), text('#newGameBtn'), text('#saveStatusMini')],
         fullButtons: [...root.querySelectorAll('.qm-btn.full')].map((b) => b.id),
-        narrowest: Math.min(...[...root.querySelectorAll('.mrow > .box:not(.hidden)')].map((b) => b.getBoundingClientRect().width / 1.28)),
+        narrowest: Math.min(...[...root.querySelectorAll('.mrow > .box:not(.hidden)')].map((b) => window.QUILL.geometry.viewportRect(b).width / 1.28)),
       };
     });
     assert.equal(view.rows, 1);
+    // DISPLAY shows only where there is a window to switch: in the host.
     assert.deepEqual(view.boxes, [
       ['AUDIO LEVELS', '', false], ['SYSTEM', '', false], ['TOOLS', 'settingsToolsBox', true],
-      ['DISPLAY', 'settingsDisplayBox', true], ['SAVE', '', false],
+      ['DISPLAY', 'settingsDisplayBox', ENGINE !== 'host'], ['SAVE', '', false],
     ]);
     assert.deepEqual(view.captions, ['AMBIENCE 38%', 'BOOT SEQUENCE 75%', 'CLICK 75%', 'KEYPRESS 75%']);
     assert.deepEqual(view.ranges, [
@@ -105,7 +106,7 @@ describe('settings page', () => {
       assert.equal(await page.textContent(`#${id}Label`), '0%', ch);
       assert.equal(await page.evaluate((c) => QUILL.sound.level(c), ch), 0, ch);
     }
-    await page.waitForTimeout(100);
+    await page.waitForFunction(() => Object.values(QUILL.sound.status().gains).every((g) => g === 0), null, { timeout: 8000 }).catch(() => {});
     const status = await page.evaluate(() => QUILL.sound.status());
     assert.equal(status.context, 'running');
     assert.deepEqual(status.gains, { ambience: 0, boot: 0, click: 0, keypress: 0 });
@@ -132,10 +133,15 @@ describe('settings page', () => {
     await page.click('#volReset');
     assert.deepEqual(await levelsShown(page), expectShown({ ambience: 38, boot: 75, click: 75, keypress: 75 }));
     assert.deepEqual(JSON.parse(await stored(page)), { ambience: 38, boot: 75, click: 75, keypress: 75 });
-    await page.waitForTimeout(150);
+    // The gains glide to their levels.
+    const want = (level) => (level / 100) ** (5 / 3);
+    await page.waitForFunction(([a, b]) => {
+      const { gains } = QUILL.sound.status();
+      return Math.abs(gains.ambience - a) < 0.01 && ['boot', 'click', 'keypress'].every((ch) => Math.abs(gains[ch] - b) < 0.01);
+    }, [want(38), want(75)], { timeout: 8000 }).catch(() => {});
     const gains = (await page.evaluate(() => QUILL.sound.status())).gains;
     for (const [ch, level] of Object.entries({ ambience: 38, boot: 75, click: 75, keypress: 75 })) {
-      assert.ok(Math.abs(gains[ch] - (level / 100) ** (5 / 3)) < 0.01, `${ch} gain ${gains[ch]}`);
+      assert.ok(Math.abs(gains[ch] - want(level)) < 0.01, `${ch} gain ${gains[ch]}`);
     }
     await page.reload();
     await pageReady(page);
@@ -184,12 +190,12 @@ describe('settings page', () => {
     assert.deepEqual(page.errors, []);
   });
 
-  test('in a browser tab the DISPLAY box never shows and its button does nothing', async () => {
+  test('in a browser tab the DISPLAY box never shows and its button does nothing', { skip: notIn({ host: 'the host lane is never a browser tab: its DISPLAY box is tested against the real window below' }) }, async () => {
     const page = await openSettings();
     const display = await page.evaluate(() => {
       const box = document.getElementById('settingsDisplayBox');
       document.getElementById('settingsWindowModeBtn').click();
-      return { hidden: box.classList.contains('hidden'), shown: box.getBoundingClientRect().height > 0, status: document.getElementById('settingsWindowStatus').textContent };
+      return { hidden: box.classList.contains('hidden'), shown: window.QUILL.geometry.viewportRect(box).height > 0, status: document.getElementById('settingsWindowStatus').textContent };
     });
     assert.deepEqual(display, { hidden: true, shown: false, status: '' });
   });
@@ -198,7 +204,7 @@ describe('settings page', () => {
     const page = await openSettings();
     const visible = () => page.evaluate(() => {
       const box = document.getElementById('settingsToolsBox');
-      return !box.classList.contains('hidden') && getComputedStyle(box).opacity === '1' && box.getBoundingClientRect().height > 0;
+      return !box.classList.contains('hidden') && getComputedStyle(box).opacity === '1' && window.QUILL.geometry.viewportRect(box).height > 0;
     });
     assert.equal(await visible(), false);
     await page.evaluate(() => { QUILL.settings.unlockTools(); QUILL.settings.unlockTools(); });
@@ -251,7 +257,8 @@ describe('settings page', () => {
 
 /* global fakeHost */
 // A stand-in for the desktop host's bridge, enough for the window operations the page uses.
-// `fakeHost.refuse` and `fakeHost.hang` name operations to refuse or leave unanswered.
+// `fakeHost.refuse` and `fakeHost.hang` name operations to refuse or leave unanswered. In the
+// desktop host the bridge itself is fixed in place, so its groups take the stand-in's operations.
 function installFakeHost() {
   const state = { fullscreen: false, decorated: false, calls: [], refuse: new Set(), hang: new Set() };
   const op = (name, apply) => (...args) => {
@@ -261,7 +268,7 @@ function installFakeHost() {
     return Promise.resolve(apply(...args));
   };
   window.fakeHost = state;
-  window.__HOST__ = {
+  const stub = {
     window: {
       setFullscreen: op('setFullscreen', (on) => { state.fullscreen = on; return null; }),
       setDecorations: op('setDecorations', (on) => { state.decorated = on; return null; }),
@@ -272,6 +279,12 @@ function installFakeHost() {
     },
     event: { listen: async () => () => {} },
   };
+  if (window.__HOST__) {
+    Object.assign(window.__HOST__.window, stub.window);
+    Object.assign(window.__HOST__.event, stub.event);
+  } else {
+    window.__HOST__ = stub;
+  }
 }
 
 test('DISPLAY with a host bridge: windowed and back, and truthful when the host refuses or does not answer', async () => {
@@ -324,5 +337,32 @@ test('DISPLAY with a host bridge: windowed and back, and truthful when the host 
   assert.equal(framed.button, 'SWITCH TO FULLSCREEN');
   assert.equal(framed.status, 'windowed, but the title bar stayed: Command window.setDecorations not allowed by ACL');
   assert.equal(framed.strip, false, 'a framed window moves by its title bar, not the strip');
+  assert.deepEqual(page.errors, []);
+});
+
+test('in the host DISPLAY takes the real window out of fullscreen and back, the drag strip with it', { skip: notIn({ chromium: 'drives the desktop host\'s own window' }) }, async () => {
+  const page = await openSettings();
+  const view = () => page.evaluate(async () => ({
+    button: document.getElementById('settingsWindowModeBtn').textContent,
+    status: document.getElementById('settingsWindowStatus').textContent,
+    strip: !document.getElementById('winDragHandle').classList.contains('hidden'),
+    fullscreen: await window.__HOST__.window.isFullscreen(),
+    decorated: await window.__HOST__.window.isDecorated(),
+  }));
+  const press = async (status) => {
+    await page.click('#settingsWindowModeBtn');
+    await page.waitForFunction((want) => !document.getElementById('settingsWindowModeBtn').disabled
+      && document.getElementById('settingsWindowStatus').textContent.startsWith(want), status, { timeout: 30000 })
+      .catch(async () => assert.fail(`status ${status}: ${JSON.stringify(await view())}`));
+    return view();
+  };
+  // The page asked for fullscreen as it started.
+  await page.waitForFunction(async () => (await window.__HOST__.window.isFullscreen())
+    && document.getElementById('settingsWindowModeBtn').textContent === 'SWITCH TO WINDOWED', null, { timeout: 8000 });
+  // The host's windowed size is 1600 × 900, this screen's: leaving fullscreen keeps the view's size.
+  const windowed = await press('windowed: ');
+  assert.match(windowed.status, /^windowed: 1600 × 900 at \d+, \d+$/);
+  assert.deepEqual({ ...windowed, status: undefined }, { button: 'SWITCH TO FULLSCREEN', status: undefined, strip: true, fullscreen: false, decorated: false });
+  assert.deepEqual(await press('fullscreen'), { button: 'SWITCH TO WINDOWED', status: 'fullscreen', strip: false, fullscreen: true, decorated: false });
   assert.deepEqual(page.errors, []);
 });

@@ -1,6 +1,7 @@
-// The sidebar in Chromium: its layout inside the CRT, the power switches and their rockers, the
+// The sidebar: its layout inside the CRT, the power switches and their rockers, the
 // clock, the uplink panel with its cover, the footer, the module switch with its loading sequence
-// and the chapter-1 phase.
+// and the chapter-1 phase. Boxes under the console's zoom are read in viewport pixels
+// (QUILL.geometry.viewportRect), as the pointer and elementFromPoint see them in every engine.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, openPage, hideGate } from './lib/browser.mjs';
@@ -32,11 +33,14 @@ async function waitForSettled(page) {
 
 test('at 1280 × 720 the sidebar is 294.4px and the content column keeps 540.8px', async () => {
   const page = await openConsole({ width: 1280, height: 720 });
-  const sizes = await page.evaluate(() => ({
-    sidebar: document.querySelector('aside.sidebar').getBoundingClientRect().width,
-    column: document.getElementById('tbody').getBoundingClientRect().width,
-    crt: document.getElementById('terminal').getBoundingClientRect().width,
-  }));
+  const sizes = await page.evaluate(() => {
+    const width = (el) => window.QUILL.geometry.viewportRect(el).width;
+    return {
+      sidebar: width(document.querySelector('aside.sidebar')),
+      column: width(document.getElementById('tbody')),
+      crt: width(document.getElementById('terminal')),
+    };
+  });
   assert.ok(Math.abs(sizes.crt - 835.2) < 0.05, `CRT ${sizes.crt}`);
   assert.ok(Math.abs(sizes.sidebar - 294.4) < 0.05, `sidebar ${sizes.sidebar}`);
   assert.ok(Math.abs(sizes.column - 540.8) < 0.05, `content column ${sizes.column}`);
@@ -101,7 +105,7 @@ test('the active rocker shows ON, the others OFF, and a press cross-fades them',
   const look = await page.evaluate(() => {
     const g = document.querySelector('.gfx.on');
     const cs = getComputedStyle(g);
-    const r = g.getBoundingClientRect();
+    const r = window.QUILL.geometry.viewportRect(g);
     return { transition: cs.transitionDuration, transform: cs.transform, w: r.width, h: r.height, filter: cs.filter };
   });
   assert.equal(look.transition, '0.1s');
@@ -125,9 +129,10 @@ test('the clock counts the time since power-on', async () => {
     const [h, m, sec] = text.split(':').map(Number);
     return h * 3600 + m * 60 + sec;
   };
+  const firstText = await page.$eval('#clock', (el) => el.textContent);
   const first = await read();
   assert.ok(first < 60, `a fresh console has been on for seconds, not ${first}`);
-  await page.waitForTimeout(2100);
+  await page.waitForFunction((was) => document.getElementById('clock').textContent !== was, firstText, { timeout: 15000 });
   const second = await read();
   assert.ok(second >= first + 1 && second <= first + 15, `${first} → ${second}`);
   await page.close();
@@ -136,9 +141,9 @@ test('the clock counts the time since power-on', async () => {
 test('the ASA cover is opaque and hides every pixel of the portrait', async () => {
   const page = await openConsole();
   const cover = await page.evaluate(() => {
-    const frame = document.querySelector('.asa-frame').getBoundingClientRect();
+    const frame = window.QUILL.geometry.viewportRect(document.querySelector('.asa-frame'));
     const el = document.getElementById('asaOfflineOverlay');
-    const r = el.getBoundingClientRect();
+    const r = window.QUILL.geometry.viewportRect(el);
     const cs = getComputedStyle(el);
     const hits = [];
     for (const fx of [0.1, 0.5, 0.9]) for (const fy of [0.1, 0.5, 0.9]) {
@@ -159,7 +164,7 @@ test('the ASA cover is opaque and hides every pixel of the portrait', async () =
     cover.style.textShadow = 'none';
   });
   const box = await page.evaluate(() => {
-    const r = document.querySelector('.asa-frame').getBoundingClientRect();
+    const r = window.QUILL.geometry.viewportRect(document.querySelector('.asa-frame'));
     return { x: r.x + 6, y: r.y + 6, width: r.width - 12, height: r.height - 12 };
   });
   const brightest = await page.evaluate(async ({ png }) => {
@@ -218,9 +223,10 @@ test('a press plays the loading sequence over the content column only, then swap
   await page.evaluate(() => {
     const layer = document.getElementById('loadLayer');
     const look = () => {
-      const rect = (el) => { const r = el.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; };
-      const sw = document.querySelector('.tabswitch[data-mod="settings"]').getBoundingClientRect();
-      const clock = document.getElementById('clock').getBoundingClientRect();
+      const box = window.QUILL.geometry.viewportRect;
+      const rect = (el) => { const r = box(el); return [r.x, r.y, r.width, r.height]; };
+      const sw = box(document.querySelector('.tabswitch[data-mod="settings"]'));
+      const clock = box(document.getElementById('clock'));
       return {
         layer: rect(layer),
         column: rect(document.getElementById('tbody')),
@@ -230,7 +236,7 @@ test('a press plays the loading sequence over the content column only, then swap
         bg: getComputedStyle(layer).backgroundColor,
         transition: getComputedStyle(document.getElementById('loadFill')).transition,
         fontSize: parseFloat(getComputedStyle(document.getElementById('loadLog')).fontSize),
-        logHeight: document.getElementById('loadLog').getBoundingClientRect().height,
+        logHeight: box(document.getElementById('loadLog')).height,
       };
     };
     const watch = new MutationObserver(() => {
@@ -292,7 +298,6 @@ test('after any series of presses exactly one page shows, the one of the one act
       await page.waitForTimeout(Math.floor(next() * 500));
     }
     await waitForSettled(page);
-    await page.waitForTimeout(50);
     const state = await moduleState(page);
     assert.equal(state.shown.length, 1, `round ${round} (${pressed}): ${state.shown}`);
     assert.deepEqual(state.active, state.shown, `round ${round} (${pressed})`);
@@ -307,7 +312,11 @@ test('showModule: the last call wins, an unknown key is refused, sequence false 
   const results = await page.evaluate(async () => {
     const { showModule } = window.QUILL.sidebar;
     const first = showModule('impro');
-    await new Promise((r) => setTimeout(r, 200));
+    // The second call comes while the first one's sequence runs.
+    await new Promise((r) => {
+      const running = () => (document.getElementById('loadLayer').classList.contains('hidden') ? requestAnimationFrame(running) : r());
+      running();
+    });
     const second = showModule('settings');
     return Promise.all([first, second]);
   });
@@ -336,8 +345,8 @@ test('the chapter-1 phase withdraws RED3O and VAZAZ, shows MAIL and brings ASA o
     markup: document.getElementById('asaNameHd').children.length,
     coverShown: getComputedStyle(document.getElementById('asaOfflineOverlay')).display !== 'none',
     portrait: (() => {
-      const r = document.querySelector('.asa-img').getBoundingClientRect();
-      const frame = document.querySelector('.asa-frame').getBoundingClientRect();
+      const r = window.QUILL.geometry.viewportRect(document.querySelector('.asa-img'));
+      const frame = window.QUILL.geometry.viewportRect(document.querySelector('.asa-frame'));
       return r.width > 0 && Math.abs(r.width - (frame.width - 2)) < 0.5 && Math.abs(r.height - (frame.height - 2)) < 0.5;
     })(),
   }));

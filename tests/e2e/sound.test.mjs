@@ -1,4 +1,4 @@
-// The sound engine in Chromium: one context started by the first gesture, clicks from the
+// The sound engine: one context started by the first gesture, clicks from the
 // page's controls through one listener, keys that never pile up, the ambience after the boot,
 // and a page that works on without sound when the context cannot start.
 import { test, before, after } from 'node:test';
@@ -20,7 +20,9 @@ async function open(init) {
 
 const status = (page) => page.evaluate(() => QUILL.sound.status());
 
-function bootFinished(page, ms = 60000) {
+// The boot starts once the start command has been taken, a moment after its Enter.
+async function bootFinished(page, ms = 60000) {
+  await page.waitForFunction(() => QUILL.boot.finished !== null, null, { timeout: ms });
   return page.evaluate((limit) => Promise.race([
     QUILL.boot.finished.then(() => 'done'),
     new Promise((r) => setTimeout(() => r('stalled'), limit)),
@@ -37,7 +39,7 @@ test('nothing sounds before the start command; the command starts the context', 
   await page.evaluate(() => { QUILL.boot.timeScale = 0.02; });
   await page.keyboard.type('run quill');
   await page.click('#gateLayer');
-  await page.waitForTimeout(300);
+  await page.waitForFunction(() => QUILL.sound.status().gesture, null, { timeout: 8000 });
   assert.deepEqual(await page.evaluate(() => {
     const { gesture, allowed } = QUILL.sound.status();
     return { gesture, allowed, played: ['key', 'click'].map((n) => QUILL.sound.play(n)) };
@@ -54,11 +56,14 @@ test('every oscillator shape a sound uses is built while the gate stands idle, b
   // The shapes' wave tables are built on the page thread the first time an oscillator takes
   // the shape; built on a key, they hold back that key's echo.
   const page = await open(() => {
-    window.__shapes = { before: new Set(), after: new Set() };
+    window.__shapes = { before: new Set(), after: new Set(), lastBuilt: 0 };
     let gestured = false;
     addEventListener('keydown', () => { gestured = true; }, { capture: true });
     const desc = Object.getOwnPropertyDescriptor(OscillatorNode.prototype, 'type');
-    const note = (type) => window.__shapes[gestured ? 'after' : 'before'].add(type);
+    const note = (type) => {
+      window.__shapes[gestured ? 'after' : 'before'].add(type);
+      window.__shapes.lastBuilt = performance.now();
+    };
     Object.defineProperty(OscillatorNode.prototype, 'type', {
       ...desc,
       set(v) { note(v); desc.set.call(this, v); },
@@ -71,7 +76,8 @@ test('every oscillator shape a sound uses is built while the gate stands idle, b
     };
   });
   await page.waitForFunction(() => QUILL.sound.status().context !== 'waiting');
-  await page.waitForTimeout(500);
+  // The player idles at the gate until the page has stopped building shapes.
+  await page.waitForFunction(() => window.__shapes.before.size > 0 && performance.now() - window.__shapes.lastBuilt > 300, null, { timeout: 15000 });
   await page.evaluate(() => { QUILL.boot.timeScale = 0.02; });
   await page.keyboard.type('run quill');
   await page.keyboard.press('Enter');
@@ -97,7 +103,8 @@ test('clicks on controls play through one listener; a spent choice and a range s
   const clicks = async (action) => {
     const before = (await status(page)).scheduled;
     await action();
-    await page.waitForTimeout(50);
+    // A click's sound is scheduled as the click is handled: looked at a frame later.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     return (await status(page)).scheduled - before;
   };
   const cases = [

@@ -147,7 +147,20 @@ void MainWindow::set_fullscreen(bool on) {
     on ? gtk_window_fullscreen(window_.get()) : gtk_window_unfullscreen(window_.get());
 }
 
-void MainWindow::set_decorations(bool on) { gtk_window_set_decorated(window_.get(), on); }
+void MainWindow::set_decorations(bool on) {
+    if (static_cast<bool>(gtk_window_get_decorated(window_.get())) == on) return;
+    gtk_window_set_decorated(window_.get(), on);
+    emit_mode();
+}
+
+// The window's mode for the page: what decides, for one, whether the page shows its drag strip.
+// A change of mode need not change the view's size (a window as large as the screen leaving
+// fullscreen), so it is reported on its own.
+void MainWindow::emit_mode() {
+    const WindowFlags f = flags();
+    events_("window.mode_changed",
+            json{{"fullscreen", f.fullscreen}, {"maximized", f.maximized}, {"decorated", f.decorated}});
+}
 
 void MainWindow::start_dragging() {
     // The call travels from the web process after the press; when the button is already up
@@ -302,9 +315,11 @@ gboolean MainWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer
     });
 }
 
-gboolean MainWindow::on_window_state(GtkWidget*, GdkEventWindowState*, gpointer data) {
+gboolean MainWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     return guarded("window state", FALSE, [&] {
-        if (auto& changed = self_of(data)->on_state_changed) changed();
+        auto* self = self_of(data);
+        if (auto& changed = self->on_state_changed) changed();
+        if (event->changed_mask & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED)) self->emit_mode();
         return FALSE;
     });
 }

@@ -67,6 +67,7 @@ private:
     Point physical(int x, int y) const;
     void set_icon(std::span<const std::uint8_t> png);
     void paint_background(unsigned rgba);
+    void emit_mode();
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);

@@ -176,8 +176,8 @@ class HostPage {
     this.mouse = {
       position: { x: 0, y: 0 },
       move: (x, y, { steps = 1 } = {}) => this.mouseMove(x, y, steps),
-      down: ({ button = 'left' } = {}) => this.perform((a) => a.press(BUTTONS[button])),
-      up: ({ button = 'left' } = {}) => this.perform((a) => a.release(BUTTONS[button])),
+      down: ({ button = 'left' } = {}) => (button === 'left' ? this.perform((a) => a.press(BUTTONS[button])) : this.xButton(button, ['mousedown'])),
+      up: ({ button = 'left' } = {}) => (button === 'left' ? this.perform((a) => a.release(BUTTONS[button])) : this.xButton(button, ['mouseup'])),
       click: (x, y, opts) => this.mouseClick(x, y, opts),
       dblclick: (x, y, opts) => this.mouseClick(x, y, { ...opts, clickCount: 2 }),
       wheel: (dx, dy) => this.perform((a) => a.scroll(Math.round(this.mouse.position.x), Math.round(this.mouse.position.y), Math.round(dx), Math.round(dy))),
@@ -430,6 +430,11 @@ class HostPage {
 
   async click(selector, { button = 'left', clickCount = 1, position, force, timeout, modifiers = [] } = {}) {
     const { x, y } = await this.pointFor(selector, { position, force, timeout });
+    if (button !== 'left') {
+      if (modifiers.length) throw new Error('the host lane has no modifiers on a click of another button than the left');
+      await this.mouseClick(x, y, { button, clickCount });
+      return;
+    }
     await this.perform((a) => {
       for (const m of modifiers) a.keyDown(keyOf(m));
       a.move({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT });
@@ -461,6 +466,11 @@ class HostPage {
   }
 
   async mouseClick(x, y, { button = 'left', clickCount = 1, delay = 0 } = {}) {
+    if (button !== 'left') {
+      await this.mouseMove(x, y, 1);
+      for (let i = 0; i < clickCount; i++) await this.xButton(button, ['mousedown', 'mouseup'], delay);
+      return;
+    }
     await this.perform((a) => {
       a.move({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT, duration: 0 });
       for (let i = 0; i < clickCount; i++) {
@@ -471,6 +481,31 @@ class HostPage {
       return a;
     });
     this.mouse.position = { x, y };
+  }
+
+  // WebKitGTK's automation gives the release of any button but the left as a left release that
+  // leaves the button held: the page then never sees a right-click end, and takes the next
+  // press for a chord (no pointerdown). Those buttons are pressed on the page's own X server
+  // instead, where the pointer is (the driver's), and the call returns once the page has heard
+  // the events.
+  async xButton(button, events, delay = 0) {
+    const number = { middle: '2', right: '3' }[button];
+    if (!number) throw new Error(`no X button for ${button}`);
+    this.windowId ??= this.desktop.findWindow('QUILLMOR');
+    if (!this.windowId) throw new Error('the host window is not on its desktop');
+    const key = (type) => `${type}${BUTTONS[button]}`;
+    const before = await this.callInPage('inputSeen', '');
+    const { x, y } = this.mouse.position;
+    const args = ['mousemove', '--window', this.windowId, String(Math.round(x)), String(Math.round(y))];
+    for (const type of events) {
+      args.push(type === 'mousedown' ? 'mousedown' : 'mouseup', number);
+      if (delay) args.push('sleep', String(delay / 1000));
+    }
+    this.desktop.xdotool(...args);
+    await until(async () => {
+      const now = await this.callInPage('inputSeen', '');
+      return events.every((type) => (now[key(type)] || 0) > (before[key(type)] || 0));
+    }, { timeout: this.timeout, what: `the page to hear the ${button} button`, interval: 20 });
   }
 
   async pressKey(combo, { delay = 0 } = {}) {

@@ -20,6 +20,12 @@ function hostLaneHelpers() {
       }
     };
   }
+  // Button presses and releases the page has heard, by event and button, for input given
+  // outside the driver.
+  const inputSeen = {};
+  for (const type of ['mousedown', 'mouseup']) {
+    window.addEventListener(type, (e) => { inputSeen[`${type}${e.button}`] = (inputSeen[`${type}${e.button}`] || 0) + 1; }, { capture: true, passive: true });
+  }
   // The real timers, taken before a test's fake clock (host-clock.mjs) replaces the page's: the
   // lane's waits keep real time while the page's clock stands still.
   const realFrame = window.requestAnimationFrame.bind(window);
@@ -223,6 +229,7 @@ function hostLaneHelpers() {
       case 'point': return pointFor(req);
       case 'keepPainting': return keepPainting(req.on);
       case 'boxes': return viewportBoxes(query(req.selector).filter(visible));
+      case 'inputSeen': return { ...inputSeen };
       case 'visible': { const [el] = query(req.selector); return visible(el); }
       case 'box': {
         const [el] = query(req.selector);
