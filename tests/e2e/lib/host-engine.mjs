@@ -17,6 +17,10 @@ import { hostClock } from './host-clock.mjs';
 
 export const ENGINE_NAME = 'host';
 const DRIVER = process.env.WEBKIT_WEBDRIVER || '/usr/bin/WebKitWebDriver';
+const liveGroups = new Set();
+process.once('exit', () => {
+  for (const pid of liveGroups) { try { process.kill(-pid, 'SIGKILL'); } catch { /* gone */ } }
+});
 
 export function hostBinary(root) {
   return process.env.QUILLMOR_PAGE_E2E_BIN || path.join(root, 'build/quillmor-page-e2e');
@@ -243,7 +247,11 @@ class HostPage {
       // The page plays its sounds; tests have no sound card.
       GST_AUDIO_SINK: 'fakesink',
     };
-    this.driverProcess = spawn(DRIVER, [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    // In a process group of its own with the host it starts, so that whatever is left of either
+    // goes with this process even when a test file is cut off.
+    this.driverProcess = spawn(DRIVER, [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+    liveGroups.add(this.driverProcess.pid);
+    this.driverProcess.once('exit', () => liveGroups.delete(this.driverProcess.pid));
     this.driverProcess.stderr.on('data', (chunk) => this.onStderr(chunk));
     const caps = new Capabilities();
     caps.set('browserName', 'quillmor');
