@@ -438,13 +438,28 @@ test('HEX: a click at the centre of every cell of a calibration grid samples tha
   const scale = Math.min(box.width / (cols * cell), box.height / (rows * cell));
   const left = box.x + (box.width - cols * cell * scale) / 2;
   const top = box.y + (box.height - rows * cell * scale) / 2;
-  const wrong = [];
+  // What each click on the canvas sampled, read after the page's own handler, so the clicks
+  // need no round trip each.
+  await page.evaluate(() => {
+    window.sampled = [];
+    const canvas = document.getElementById('hexCanvas');
+    canvas.addEventListener('click', (e) => window.sampled.push([e.clientX, e.clientY, document.getElementById('hexSampleHex').textContent]));
+  });
+  const aims = [];
   for (let row = 0; row < rows; row++) {
     for (let col = 0; col < cols; col++) {
-      await page.mouse.click(left + (col + 0.5) * cell * scale, top + (row + 0.5) * cell * scale);
-      const got = cellOf(await page.evaluate(() => document.getElementById('hexSampleHex').textContent));
-      if (got !== `(${col},${row})`) wrong.push(`(${col},${row}) → ${got}`);
+      const aim = { cell: `(${col},${row})`, x: left + (col + 0.5) * cell * scale, y: top + (row + 0.5) * cell * scale };
+      aims.push(aim);
+      await page.mouse.click(aim.x, aim.y);
     }
+  }
+  const sampled = await page.evaluate(() => window.sampled);
+  assert.equal(sampled.length, aims.length, 'every click landed on the canvas');
+  // Each click is the one aimed nearest to where it landed (engines may round the point).
+  const wrong = [];
+  for (const [x, y, hex] of sampled) {
+    const aim = aims.reduce((best, a) => (Math.hypot(a.x - x, a.y - y) < Math.hypot(best.x - x, best.y - y) ? a : best));
+    if (cellOf(hex) !== aim.cell) wrong.push(`${aim.cell} → ${cellOf(hex)}`);
   }
   assert.deepEqual(wrong, []);
   assert.deepEqual(page.errors, []);
