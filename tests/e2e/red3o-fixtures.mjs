@@ -97,9 +97,25 @@ export function glbDeclaring({ count, pastEnd = false }) {
   return Buffer.concat([head, jsonChunk, bin]);
 }
 
-/** An OBJ of `faces` triangles over three vertices. */
+/**
+ * An OBJ of `faces` triangles (an even number) tiling one flat sheet. None lies over another:
+ * the live view draws it at the cost of its triangles, where as many copies of one triangle
+ * would fill the same pixels that many times and hold a software-rendered page for seconds a
+ * frame.
+ */
 export function objTriangleFaces(faces) {
-  return Buffer.from('v 0 0 0\nv 1 0 0\nv 0 1 0\n' + 'f 1 2 3\n'.repeat(faces));
+  const cells = faces / 2;
+  if (!Number.isInteger(cells)) throw new RangeError(`objTriangleFaces: ${faces} is odd`);
+  let rows = Math.floor(Math.sqrt(cells));
+  while (cells % rows) rows--;
+  const cols = cells / rows;
+  const lines = [];
+  for (let y = 0; y <= rows; y++) for (let x = 0; x <= cols; x++) lines.push(`v ${x} ${y} 0`);
+  const at = (x, y) => y * (cols + 1) + x + 1;
+  for (let y = 0; y < rows; y++) {
+    for (let x = 0; x < cols; x++) lines.push(`f ${at(x, y)} ${at(x + 1, y)} ${at(x + 1, y + 1)}`, `f ${at(x, y)} ${at(x + 1, y + 1)} ${at(x, y + 1)}`);
+  }
+  return Buffer.from(`${lines.join('\n')}\n`);
 }
 
 /** An OBJ of one polygon with `corners` corners (corners − 2 triangles) in few bytes. */

@@ -106,11 +106,12 @@ function watchWorkers(page) {
 
 /**
  * Whether every one of `workers` has ended within `ms`: the browser tells of a terminated
- * worker a moment after the page let it go, later still on a busy machine.
+ * worker a moment after the page let it go, later still on a busy machine. Each poll goes
+ * through the page, which is where some engines learn of it.
  */
-async function allEnd(workers, ms = 15000) {
+async function allEnd(page, workers, ms = 15000) {
   const until = Date.now() + ms;
-  while (!workers.every((w) => w.closed) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
+  while (!workers.every((w) => w.closed) && Date.now() < until) await page.waitForTimeout(50);
   return workers.every((w) => w.closed);
 }
 
@@ -169,7 +170,7 @@ test('a large OBJ parses on a worker: the count shows while it loads, the page t
   assert.ok(turns >= 8, `the page thread ran ${turns} timer turns while the file parsed`);
   const objWorkers = await loadWorkers(page, workers);
   assert.equal(objWorkers.length, 1, 'the file went to a worker');
-  assert.ok(await allEnd(objWorkers), 'the worker has ended');
+  assert.ok(await allEnd(page, objWorkers), 'the worker has ended');
   assert.deepEqual(page.errors.map(String), []);
 });
 
@@ -205,6 +206,6 @@ test('a load past its deadline ends with a clear line, and a newer pick cancels 
   const objWorkers = await loadWorkers(page, workers);
   // The timed-out load may be given up before its worker starts; the replaced one had one.
   assert.ok(objWorkers.length >= 1 && objWorkers.length <= 2, `${objWorkers.length} load workers`);
-  assert.ok(await allEnd(objWorkers), 'every load worker has ended');
+  assert.ok(await allEnd(page, objWorkers), 'every load worker has ended');
   assert.deepEqual(page.errors.map(String), []);
 });

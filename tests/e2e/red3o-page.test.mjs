@@ -208,10 +208,13 @@ for (const [what, set] of OUT_OF_SIGHT) {
     const frames = () => page.evaluate(() => window.QUILL.red3o.stats().liveFrames);
     const moreThan = (n) => page.waitForFunction((k) => window.QUILL.red3o.stats().liveFrames > k, n, { timeout: 10000 });
     await moreThan(await frames());
-    await page.evaluate(`(${set})(true)`);
-    await page.waitForTimeout(200);
-    const c = await frames();
-    await page.waitForTimeout(600);
+    // Counted in the same turn as the change: a refresh already asked for draws nothing.
+    const c = await page.evaluate(`(${set})(true), window.QUILL.red3o.stats().liveFrames`);
+    // Display refreshes enough for the live view to have drawn several frames, paced or not.
+    await page.evaluate((n) => new Promise((done) => {
+      const next = () => (--n > 0 ? requestAnimationFrame(next) : done());
+      requestAnimationFrame(next);
+    }), 36);
     assert.equal(await frames(), c, 'no frames while out of sight');
     await page.evaluate(`(${set})(false)`);
     await moreThan(c);

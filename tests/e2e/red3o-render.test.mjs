@@ -186,7 +186,11 @@ test('✕ stops a running job: STOPPED, no result, not one worker left; RENDER w
   assert.equal(state.result, 0);
   assert.equal(await waitNoWorkers(page), 0, 'every worker of the job is ended, none goes back to the pool');
   assert.equal((await encoderWorkers(page)).idle, 0);
-  await page.waitForTimeout(300);
+  // Whatever of the job was still under way had its chance to report: frames and timers run on.
+  await page.evaluate((n) => new Promise((done) => {
+    const next = () => (--n > 0 ? requestAnimationFrame(next) : setTimeout(done, 0));
+    requestAnimationFrame(next);
+  }), 20);
   assert.equal(await readout(page), 'STOPPED', 'nothing of the stopped job reports afterwards');
 
   await setControls(page, { framecount: '24', basesize: '240' });

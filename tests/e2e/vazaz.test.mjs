@@ -56,6 +56,12 @@ async function hugeFlatPng(name, width, height, [r, g, b]) {
 // A shared machine under heavy load can take far longer than playwright's 30 s to load the page.
 const SLOW = 180000;
 
+/** Brings up a module page and waits until its boxes have slid into place: a click lands where they come to rest. */
+async function showPage(page, mod) {
+  await page.evaluate((m) => window.QUILL.sidebar.showModule(m, { sequence: false }), mod);
+  await page.waitForFunction((m) => [...document.querySelectorAll(`.modpage[data-mod="${m}"] .box`)].every((b) => b.classList.contains('revealed') && b.getAnimations().every((a) => a.playState === 'finished')), mod);
+}
+
 async function vazazPage({ permissions = [] } = {}) {
   const context = await browser.newContext({ viewport: { width: 1600, height: 900 }, permissions });
   await context.route(/^https?:\/\//, (route) => route.abort());
@@ -66,8 +72,7 @@ async function vazazPage({ permissions = [] } = {}) {
   await page.goto(PAGE_URL);
   await hideGate(page);
   await page.waitForFunction(() => window.QUILL && window.QUILL.vazaz && window.QUILL.sidebar);
-  await page.evaluate(() => window.QUILL.sidebar.showModule('impro', { sequence: false }));
-  await page.waitForFunction(() => [...document.querySelectorAll('.modpage[data-mod="impro"] .box')].every((b) => b.classList.contains('revealed') && b.getAnimations().every((a) => a.playState === 'finished')));
+  await showPage(page, 'impro');
   return page;
 }
 
@@ -103,12 +108,8 @@ const ditherPixels = (page) => page.evaluate(() => {
 
 /** The clipboard's text once it has changed from `before` (copies answer asynchronously). */
 async function clipboardAfter(page, before) {
-  for (let i = 0; i < 600; i++) {
-    const text = await page.evaluate(() => navigator.clipboard.readText());
-    if (text !== before) return text;
-    await page.waitForTimeout(100);
-  }
-  throw new Error('the clipboard never changed');
+  const changed = await page.waitForFunction((b) => navigator.clipboard.readText().then((text) => text !== b && { text }), before, { polling: 100, timeout: 60000 });
+  return (await changed.jsonValue()).text;
 }
 
 /** Waits for the dither job started by the last change to land on the canvas. */
@@ -218,7 +219,9 @@ test('tool switch: tab, shown blocks and dimmed boxes follow; dimmed boxes ignor
     assert.ok(s.dim.every(([v, dim]) => dim === (v !== view)), JSON.stringify(s.dim));
     assert.deepEqual([s.readouts, s.exports], [[view], [view]]);
   }
-  // Dimmed: drawn faded, and a real pointer click on the INVERT box changes nothing.
+  // Dimmed: drawn faded, and a real pointer click on the INVERT box changes nothing. The fade
+  // is read once it has run its course.
+  await page.waitForFunction(() => document.getElementById('aInvert').closest('.box').getAnimations().every((a) => a.transitionProperty !== 'filter'));
   const look = await page.evaluate(() => {
     const b = document.getElementById('aInvert').closest('.box');
     const cs = getComputedStyle(b);
@@ -435,13 +438,28 @@ test('HEX: a click at the centre of every cell of a calibration grid samples tha
   const scale = Math.min(box.width / (cols * cell), box.height / (rows * cell));
   const left = box.x + (box.width - cols * cell * scale) / 2;
   const top = box.y + (box.height - rows * cell * scale) / 2;
-  const wrong = [];
+  // What each click on the canvas sampled, read after the page's own handler, so the clicks
+  // need no round trip each.
+  await page.evaluate(() => {
+    window.sampled = [];
+    const canvas = document.getElementById('hexCanvas');
+    canvas.addEventListener('click', (e) => window.sampled.push([e.clientX, e.clientY, document.getElementById('hexSampleHex').textContent]));
+  });
+  const aims = [];
   for (let row = 0; row < rows; row++) {
     for (let col = 0; col < cols; col++) {
-      await page.mouse.click(left + (col + 0.5) * cell * scale, top + (row + 0.5) * cell * scale);
-      const got = cellOf(await page.evaluate(() => document.getElementById('hexSampleHex').textContent));
-      if (got !== `(${col},${row})`) wrong.push(`(${col},${row}) → ${got}`);
+      const aim = { cell: `(${col},${row})`, x: left + (col + 0.5) * cell * scale, y: top + (row + 0.5) * cell * scale };
+      aims.push(aim);
+      await page.mouse.click(aim.x, aim.y);
     }
+  }
+  const sampled = await page.evaluate(() => window.sampled);
+  assert.equal(sampled.length, aims.length, 'every click landed on the canvas');
+  // Each click is the one aimed nearest to where it landed (engines may round the point).
+  const wrong = [];
+  for (const [x, y, hex] of sampled) {
+    const aim = aims.reduce((best, a) => (Math.hypot(a.x - x, a.y - y) < Math.hypot(best.x - x, best.y - y) ? a : best));
+    if (cellOf(hex) !== aim.cell) wrong.push(`${aim.cell} → ${cellOf(hex)}`);
   }
   assert.deepEqual(wrong, []);
   assert.deepEqual(page.errors, []);
@@ -483,7 +501,7 @@ test('loading: drop lights the zone and loads; paste loads; a bad file keeps the
   }
 
   // TARGET is built from the shared image and names it.
-  await page.evaluate(() => window.QUILL.sidebar.showModule('red3o', { sequence: false }));
+  await showPage(page, 'red3o');
   await page.click('label[for="srcTarget"]');
   await page.waitForFunction(() => document.getElementById('tgStatus').textContent.startsWith('FIRST.PNG'));
   const targetBefore = await page.evaluate(() => window.QUILL.red3o.stats().triangles);
