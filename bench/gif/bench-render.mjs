@@ -123,8 +123,13 @@ async function chromiumRuns() {
 }
 
 function progress(engine, i, result) {
-  const jobs = result.jobs.map((j) => `${j.readout} in ${j.wall.toFixed(0)} ms`).join('; ');
+  const jobs = result.jobs.map((j) => `${j.readout} in ${j.wall.toFixed(0)} ms (workers before: ${j.before?.idle}/${j.before?.started} idle/started, rIC ${j.before?.idleCallback}, at ${j.before?.at}, warm ${JSON.stringify(j.before?.warm)})`).join("; ");
   process.stderr.write(`  ${engine} run ${i + 1}/${RUNS} (glass ${result.glass}): ${jobs}\n`);
+  process.stderr.write(`    GIF ${[...new Set(result.jobs.map((j) => j.digest))].join(' ')}\n`);
+  // BENCH_SERIES=name,name: each of those measures of every job, as [start, duration] in ms from RENDER.
+  for (const name of (process.env.BENCH_SERIES || '').split(',').filter(Boolean)) {
+    result.jobs.forEach((job, j) => process.stderr.write(`    job ${j + 1} ${name}: ${JSON.stringify(job.phases[name]?.each ?? [])}\n`));
+  }
 }
 
 const median = (xs) => { const s = xs.filter(Number.isFinite).sort((a, b) => a - b); return s.length ? s[Math.floor(s.length / 2)] : NaN; };
