@@ -29,19 +29,21 @@ function warmUp(job) {
   if (!job) return;
   // A shaded disc with a soft edge on nothing, as an output frame looks: opaque, partly
   // covered and empty pixels all meet the matte and the stage.
-  const jobPlan = planGif({ ...job, width: size, height: size });
+  // As many pixels as a few output frames: the stage's loops reach the optimising tiers.
+  const side = 240;
+  const jobPlan = planGif({ ...job, width: side, height: side });
   const jobLookup = jobPlan.globalColours ? globalLookup(jobPlan) : null;
-  const shape = new Uint8ClampedArray(size * size * 4);
-  for (let y = 0, p = 0; y < size; y++) {
-    for (let x = 0; x < size; x++, p += 4) {
-      const d = Math.hypot(x - size / 2, y - size / 2) / (size * 0.4);
+  const shape = new Uint8ClampedArray(side * side * 4);
+  for (let y = 0, p = 0; y < side; y++) {
+    for (let x = 0; x < side; x++, p += 4) {
+      const d = Math.hypot(x - side / 2, y - side / 2) / (side * 0.4);
       shape[p] = (x * 2) & 255;
       shape[p + 1] = (y * 2) & 255;
       shape[p + 2] = ((x + y) * 3) & 255;
       shape[p + 3] = d < 0.95 ? 255 : d < 1 ? 255 * (1 - d) * 20 : 0;
     }
   }
-  for (let i = 0; i < 8; i++) encodeFrame(shape, jobPlan, jobLookup);
+  for (let i = 0; i < 12; i++) encodeFrame(shape, jobPlan, jobLookup);
 }
 
 self.onmessage = (event) => {
