@@ -9,6 +9,7 @@
 // delay of real key presses sent during the job.
 //
 //   node bench/gif/bench-render.mjs      BENCH_RUNS=n pages per engine (3), ONLY=webkit|chromium,
+//                                        BENCH_SETTLE_MS=n before each render (1000),
 //                                        PAGE=path/to/index.html (another build, for a before/after)
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -29,7 +30,7 @@ const JOBS = 2;
 const SLOW = 300000;
 const KEY_EVERY_MS = 150;
 
-const probeWith = (extra) => `window.__QRENDER = ${JSON.stringify({ jobs: JOBS, settleMs: 1000, glass: BEHAVIOUR_GLASS, ...extra })};\n${PROBE}`;
+const probeWith = (extra) => `window.__QRENDER = ${JSON.stringify({ jobs: JOBS, settleMs: Number(process.env.BENCH_SETTLE_MS || 1000), glass: BEHAVIOUR_GLASS, ...extra })};\n${PROBE}`;
 
 /**
  * Reads the probe's lines; while it says a job runs, `press()` is called every KEY_EVERY_MS.
