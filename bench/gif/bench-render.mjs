@@ -9,6 +9,7 @@
 // delay of real key presses sent during the job.
 //
 //   node bench/gif/bench-render.mjs      BENCH_RUNS=n pages per engine (3), ONLY=webkit|chromium,
+//                                        BENCH_SETTLE_MS=n before each render (1000),
 //                                        PAGE=path/to/index.html (another build, for a before/after)
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -29,7 +30,7 @@ const JOBS = 2;
 const SLOW = 300000;
 const KEY_EVERY_MS = 150;
 
-const probeWith = (extra) => `window.__QRENDER = ${JSON.stringify({ jobs: JOBS, settleMs: 1000, glass: BEHAVIOUR_GLASS, ...extra })};\n${PROBE}`;
+const probeWith = (extra) => `window.__QRENDER = ${JSON.stringify({ jobs: JOBS, settleMs: Number(process.env.BENCH_SETTLE_MS || 1000), glass: BEHAVIOUR_GLASS, ...extra })};\n${PROBE}`;
 
 /**
  * Reads the probe's lines; while it says a job runs, `press()` is called every KEY_EVERY_MS.
@@ -123,8 +124,13 @@ async function chromiumRuns() {
 }
 
 function progress(engine, i, result) {
-  const jobs = result.jobs.map((j) => `${j.readout} in ${j.wall.toFixed(0)} ms`).join('; ');
+  const jobs = result.jobs.map((j) => `${j.readout} in ${j.wall.toFixed(0)} ms (workers before: ${j.before?.idle}/${j.before?.started} idle/started, rIC ${j.before?.idleCallback}, at ${j.before?.at}, warm ${JSON.stringify(j.before?.warm)})`).join("; ");
   process.stderr.write(`  ${engine} run ${i + 1}/${RUNS} (glass ${result.glass}): ${jobs}\n`);
+  process.stderr.write(`    GIF ${[...new Set(result.jobs.map((j) => j.digest))].join(' ')}\n`);
+  // BENCH_SERIES=name,name: each of those measures of every job, as [start, duration] in ms from RENDER.
+  for (const name of (process.env.BENCH_SERIES || '').split(',').filter(Boolean)) {
+    result.jobs.forEach((job, j) => process.stderr.write(`    job ${j + 1} ${name}: ${JSON.stringify(job.phases[name]?.each ?? [])}\n`));
+  }
 }
 
 const median = (xs) => { const s = xs.filter(Number.isFinite).sort((a, b) => a - b); return s.length ? s[Math.floor(s.length / 2)] : NaN; };

@@ -34,6 +34,9 @@
     const onKey = (e) => { m.inputs++; m.inputDelay = Math.max(m.inputDelay, performance.now() - e.timeStamp); };
     window.addEventListener('keydown', onKey, true);
     const liveBefore = window.QUILL.red3o.stats().liveFrames;
+    const pool = window.QuillGif?.pool;
+    const before = { started: pool?.started, idle: pool?.idleCount, idleCallback: typeof requestIdleCallback === "function", at: Math.round(performance.now()),
+      warm: performance.getEntriesByName('red3o-encoder-warm').map((e) => [Math.round(e.startTime), Math.round(e.duration * 10) / 10]) };
 
     let linkAt = 0;
     const shown = new Promise((resolve) => {
@@ -67,14 +70,21 @@
     const phases = {};
     for (const e of performance.getEntriesByType('measure')) {
       if (!e.name.startsWith('red3o-') || e.startTime < started) continue;
-      const p = (phases[e.name] ||= { n: 0, total: 0, max: 0, first: e.startTime - started, last: 0 });
+      const p = (phases[e.name] ||= { n: 0, total: 0, max: 0, first: e.startTime - started, last: 0, each: [] });
       p.n++;
+      p.each.push([Math.round(e.startTime - started), Math.round(e.duration * 10) / 10]);
       p.total += e.duration;
       p.max = Math.max(p.max, e.duration);
       p.last = e.startTime + e.duration - started;
     }
     performance.clearMeasures();
+    // The file's digest, to tell whether two builds make the same GIF.
+    const bytes = new Uint8Array(await (await fetch(result.querySelector('a.dl').href)).arrayBuffer());
+    const digest = globalThis.crypto?.subtle
+      ? 'sha256:' + [...new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))].map((b) => b.toString(16).padStart(2, '0')).join('')
+      : 'fnv1a:' + bytes.reduce((h, b) => Math.imul(h ^ b, 16777619) >>> 0, 2166136261).toString(16);
     return {
+      digest,
       readout: readout.textContent,
       link: linkAt - started,
       loaded: end.loaded - started,
@@ -85,6 +95,7 @@
       inputDelay: m.inputDelay,
       inputs: m.inputs,
       liveFrames: window.QUILL.red3o.stats().liveFrames - liveBefore,
+      before,
       phases,
     };
   }

@@ -2,9 +2,11 @@
 // byte arrays out, no DOM. WebGL reads rows bottom-up; frames leave here top-down with
 // straight (not premultiplied) alpha, as ImageData holds them.
 
-/** Copies a bottom-up RGBA buffer into a new top-down one. */
-export function flipRows(src, width, height) {
-  const out = new Uint8ClampedArray(width * height * 4);
+/**
+ * Copies a bottom-up RGBA buffer into top-down rows: into `out` when given (as large as
+ * `src`, not `src` itself), else into a new buffer.
+ */
+export function flipRows(src, width, height, out = new Uint8ClampedArray(width * height * 4)) {
   const row = width * 4;
   for (let y = 0; y < height; y++) out.set(src.subarray((height - 1 - y) * row, (height - y) * row), y * row);
   return out;

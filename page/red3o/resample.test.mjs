@@ -7,6 +7,11 @@ const px = (...rgba) => Uint8ClampedArray.from(rgba);
 test('flipRows turns a bottom-up read-back into top-down rows', () => {
   const src = px(1, 1, 1, 1, 2, 2, 2, 2, /* row 2 */ 3, 3, 3, 3, 4, 4, 4, 4);
   assert.deepEqual([...flipRows(src, 2, 2)], [3, 3, 3, 3, 4, 4, 4, 4, 1, 1, 1, 1, 2, 2, 2, 2]);
+  // A buffer kept from frame to frame holds the latest frame's rows only (2 × 3, odd height).
+  const kept = new Uint8ClampedArray(24).fill(9);
+  const tall = px(...Array.from({ length: 24 }, (_, i) => Math.floor(i / 8)));
+  assert.equal(flipRows(tall, 2, 3, kept), kept);
+  assert.deepEqual([...kept], [...Array(8).fill(2), ...Array(8).fill(1), ...Array(8).fill(0)]);
 });
 
 test('boxDownsample keeps the object colour at edges over a transparent background', () => {

@@ -32,6 +32,8 @@ export class Red3oView {
     this.lowTarget = null; // half-resolution target of the live view
     this.blit = this.makeBlit();
     this.outTarget = null;
+    this.readBuffer = null;
+    this.flipBuffer = null;
   }
 
   addLights() {
@@ -89,6 +91,11 @@ export class Red3oView {
     if (!this.outTarget || this.outTarget.width !== rw || this.outTarget.height !== rh) {
       if (this.outTarget) this.outTarget.dispose();
       this.outTarget = new THREE.WebGLRenderTarget(rw, rh, { minFilter: THREE.NearestFilter, magFilter: THREE.NearestFilter, format: THREE.RGBAFormat });
+      // The read-back and its flipped copy are kept with the target: a job reads dozens of
+      // frames of this size, and a new pair for each (several MB) is garbage the page thread
+      // pays for in collections between frames.
+      this.readBuffer = new Uint8Array(rw * rh * 4);
+      this.flipBuffer = new Uint8ClampedArray(rw * rh * 4);
     }
     // Same vertical field of view, narrower aspect: exactly the centred full-height crop.
     const cam = this.outputCamera;
@@ -102,12 +109,12 @@ export class Red3oView {
     r.setRenderTarget(this.outTarget);
     r.render(this.scene, cam);
     const drawn = measure('red3o-render-draw', drawStart);
-    const raw = new Uint8Array(rw * rh * 4);
+    const raw = this.readBuffer;
     r.readRenderTargetPixels(this.outTarget, 0, 0, rw, rh, raw);
     r.setRenderTarget(previous);
     const read = measure('red3o-render-readback', drawn);
 
-    const top = flipRows(raw, rw, rh);
+    const top = flipRows(raw, rw, rh, this.flipBuffer);
     const out = lowres ? nearestResize(top, rw, rh, width, height) : boxDownsample(top, width, height, 2);
     measure('red3o-render-resample', read);
     return out;
@@ -116,6 +123,7 @@ export class Red3oView {
   dispose() {
     if (this.lowTarget) this.lowTarget.dispose();
     if (this.outTarget) this.outTarget.dispose();
+    this.readBuffer = this.flipBuffer = null;
     this.renderer.dispose();
   }
 }

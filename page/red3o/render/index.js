@@ -3,7 +3,7 @@
 
 import './render.css';
 import * as scene from '../scene.js';
-import { RenderJob, JobStopped } from './render-job.js';
+import { RenderJob, JobStopped, encoderOptions } from './render-job.js';
 import { ResultView } from './result-view.js';
 import { frameAngle } from './job-text.js';
 import { measure } from './timeline.js';
@@ -29,18 +29,38 @@ function jobTurns() {
 }
 
 /**
- * Starts the encoder's workers once the page is idle after start-up, so that
- * the first render, not only later ones, finds them started, their script
- * parsed and their pixel loops compiled (each runs a small warm-up frame). They cost little while they wait (an idle thread each), and a page
- * that has just started is the moment when nothing else wants the cores.
+ * Starts the encoder's workers once the scene is ready and the page is idle, so
+ * that the first render, not only later ones, finds them started, their script
+ * parsed and their pixel loops compiled: each runs small warm-up frames through
+ * the job the controls describe now. They cost little while they wait (an idle
+ * thread each), and a page that has just started is the moment when nothing
+ * else wants the cores.
  */
 function warmEncoderWhenIdle() {
   const warm = () => {
     const kit = globalThis.QuillGif;
-    if (kit?.pool) kit.pool.warm(kit.defaultWorkerCount());
+    if (!kit?.pool) return;
+    let job = null;
+    try {
+      job = encoderOptions(scene.getRenderSettings());
+    } catch {
+      // Workers warmed on the plain paths still spare the first job their start.
+    }
+    const started = performance.now();
+    kit.pool.warm(kit.defaultWorkerCount(), job);
+    measure('red3o-encoder-warm', started);
   };
-  if (typeof requestIdleCallback === 'function') requestIdleCallback(warm, { timeout: 5000 });
-  else setTimeout(warm, 2000);
+  scene.whenSceneReady().then(() => whenIdle(warm), () => {});
+}
+
+/**
+ * Calls `fn` when the page has time to spare. Where the engine has no idle
+ * callbacks (WebKit), that is just after a frame: a whole frame's time is
+ * ahead of it.
+ */
+function whenIdle(fn) {
+  if (typeof requestIdleCallback === 'function') requestIdleCallback(fn, { timeout: 1000 });
+  else nextFrame().then(fn);
 }
 
 function createEncoder(options) {

@@ -15,6 +15,24 @@ import { JOB_MEASURES, measure } from './timeline.js';
  * @property {(step: string, ...args: any[]) => void} report progress: ('waiting'), ('rendering', done, total), ('encoding', done, total)
  */
 
+/**
+ * What the encoder is asked for a job with these settings.
+ * @param {import('../scene.js').RenderSettings} settings
+ */
+export function encoderOptions(settings) {
+  return {
+    width: settings.width,
+    height: settings.height,
+    delayCs: frameDelayCs(settings.frames, (2 * Math.PI) / spinRate(settings.speed)),
+    transparent: settings.transparent,
+    // A solid BG is laid under each frame on the workers, before the stage, and every pixel
+    // the object does not cover is set to the BG colour exactly after it: the background
+    // stays flat instead of being dithered as a tone of its own.
+    matte: settings.transparent ? null : settings.bgcolor,
+    stage: settings.stage,
+  };
+}
+
 export class JobStopped extends Error {
   constructor() { super('render stopped'); this.name = 'JobStopped'; }
 }
@@ -49,17 +67,7 @@ export class RenderJob {
     const settings = scene.getRenderSettings();
     this.settings = settings;
     const { width, height, frames } = settings;
-    const encoder = createEncoder({
-      width,
-      height,
-      delayCs: frameDelayCs(frames, (2 * Math.PI) / spinRate(settings.speed)),
-      transparent: settings.transparent,
-      // A solid BG is laid under each frame on the workers, before the stage, and every pixel
-      // the object does not cover is set to the BG colour exactly after it: the background
-      // stays flat instead of being dithered as a tone of its own.
-      matte: settings.transparent ? null : settings.bgcolor,
-      stage: settings.stage,
-    });
+    const encoder = createEncoder(encoderOptions(settings));
     this.encoder = encoder;
     let rendered = 0;
     encoder.onprogress = (encoded) => { if (rendered === frames) report('encoding', encoded, frames); };

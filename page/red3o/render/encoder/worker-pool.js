@@ -59,17 +59,20 @@ export class WorkerPool {
 
   /**
    * Starts `count` workers ahead of the first job so that it finds them ready;
-   * each encodes a small warm-up frame meanwhile, so the job's first frames do
+   * each encodes small warm-up frames meanwhile, so the job's first frames do
    * not run in the interpreter.
    * Once the pool has started any worker it does nothing: a job already has
    * them, or has ended them on purpose.
+   * @param {number} count
+   * @param {object | null} [job] the encoder's options for the job expected next, whose
+   *   stage and colours the warm-up runs through as well
    */
-  warm(count) {
+  warm(count, job = null) {
     if (this.closed || this.started > 0) return;
     const missing = Math.min(count, this.maxIdle) - this.idle.length;
     for (let i = 0; i < missing; i++) {
       const worker = this._start();
-      worker.postMessage({ type: 'warm' });
+      worker.postMessage({ type: 'warm', job });
       this._park(worker);
     }
   }
