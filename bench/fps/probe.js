@@ -9,7 +9,8 @@
   if (cfg.noAudio) { delete window.AudioContext; delete window.webkitAudioContext; window.AudioContext = undefined; }
   // hostCompositing: how the host would tell the page it draws (its bridge carries nothing else
   // the page reads before the first frame).
-  if (cfg.hostCompositing) window.__HOST__ = Object.freeze({ compositing: cfg.hostCompositing });
+  // What the host tells its page about drawing; its events never come in a bare view.
+  if (cfg.hostCompositing) window.__HOST__ = Object.freeze({ compositing: cfg.hostCompositing, event: Object.freeze({ listen: async () => () => {} }) });
   // holdGlass: the level is held there once the page's diagnostics are up.
   if (cfg.holdGlass !== undefined) {
     const hold = setInterval(() => {

@@ -10,7 +10,8 @@
   const cfg = window.__QRENDER;
   if (!cfg) return;
   // The view has no host bridge: the host would tell the page that it draws in software here.
-  if (cfg.hostCompositing) window.__HOST__ = Object.freeze({ compositing: cfg.hostCompositing });
+  // What the host tells its page about drawing; its events never come in a bare view.
+  if (cfg.hostCompositing) window.__HOST__ = Object.freeze({ compositing: cfg.hostCompositing, event: Object.freeze({ listen: async () => () => {} }) });
   const report = (o) => console.log('QRENDER ' + JSON.stringify(o));
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const frame = () => new Promise((r) => requestAnimationFrame(r));

@@ -84,7 +84,8 @@
 
   const cfg = window.__QVAZAZ;
   if (!cfg) return;
-  if (cfg.hostCompositing) window.__HOST__ = Object.freeze({ compositing: cfg.hostCompositing });
+  // What the host tells its page about drawing; its events never come in a bare view.
+  if (cfg.hostCompositing) window.__HOST__ = Object.freeze({ compositing: cfg.hostCompositing, event: Object.freeze({ listen: async () => () => {} }) });
   const report = (o) => console.log('QVAZAZ ' + JSON.stringify(o));
   (async () => {
     try {
