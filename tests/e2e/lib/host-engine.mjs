@@ -112,7 +112,8 @@ export async function launchHostBrowser(root) {
     },
     async newPage(options = {}) { return (await browser.newContext(options)).newPage(); },
     async close() {
-      await Promise.all([...contexts].map((c) => c.close().catch(() => {})));
+      for (const c of contexts) c.close();
+      await Promise.all([...contexts].map((c) => c.closing));
     },
     forget(context) { contexts.delete(context); },
   };
@@ -142,11 +143,18 @@ class HostContext {
     return page;
   }
 
-  async close() {
-    await Promise.all(this.pages.map((p) => p.shutdown()));
-    this.pages = [];
-    this.browser.forget(this);
-    rmSync(this.home, { recursive: true, force: true });
+  // Resolves at once: the host's end (its processes, its desktop, then its home folder) runs on
+  // while the next test starts, and the browser's close waits for it.
+  close() {
+    if (!this.closing) {
+      const pages = this.pages;
+      this.pages = [];
+      this.closing = Promise.all(pages.map((p) => p.shutdown()))
+        .then(() => rmSync(this.home, { recursive: true, force: true }))
+        .catch((error) => process.stderr.write(`host lane: ${error.message}\n`))
+        .finally(() => this.browser.forget(this));
+    }
+    return Promise.resolve();
   }
 }
 
