@@ -280,11 +280,18 @@ class HostPage {
     this.stderr = lines.pop();
     for (const line of lines) {
       if (process.env.HOST_STDERR) process.stderr.write(`[host] ${line}\n`);
+      // WebKit logs what the page throws and never catches as "Name: message" under JS ERROR, and
+      // some of its own loader's messages there too ("Cannot load blob:… due to access control
+      // checks" for a document being left): those are console errors, as Chromium gives them.
       const error = /CONSOLE JS ERROR (.*)$/.exec(line);
-      if (error) {
+      if (error && /^(Unhandled Promise Rejection: )?[A-Za-z_$][\w$]*: /.test(error[1])) {
         const err = pageError(error[1]);
         this.errors.push(err);
         for (const fn of this.listeners.pageerror) fn(err);
+        continue;
+      }
+      if (error) {
+        for (const fn of this.listeners.console) fn({ type: () => 'error', text: () => error[1] });
         continue;
       }
       const message = /^CONSOLE (LOG|INFO|WARN|ERROR|DEBUG) (.*)$/.exec(line);
