@@ -24,14 +24,16 @@ run: page host
 	@./build/quillmor
 
 # The page's unit tests and its end-to-end files in Chromium, then the end-to-end files again in
-# the real host (WebKitGTK through WebKitWebDriver), which needs the host's test build.
+# the real host (WebKitGTK through WebKitWebDriver), which needs the host's test build. The host's
+# files run two at a time: each page there is its own host and desktop, and a page mostly waits
+# on the driver and on the page's own clock.
 test-page: test-page-chromium test-page-host
 
 test-page-chromium: page
 	@node --test $$(find page tools tests/e2e -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
 
 test-page-host: page host
-	@ENGINE=host node --test $$(find tests/e2e -name '*.test.mjs' | sort)
+	@ENGINE=host node --test --test-concurrency=2 $$(find tests/e2e -name '*.test.mjs' | sort)
 
 test: lint test-host test-page
 
