@@ -9,7 +9,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, w
 import { join } from 'node:path';
 import pngjs from 'pngjs';
 import { desktopForTests, latestState, stateWhere } from './lib/desktop.mjs';
-import { bootConsole, clickAt, dropOnPage, rampPng } from './lib/shipped-page.mjs';
+import { bootConsole, clickAt, clickUntil, dropOnPage, rampPng } from './lib/shipped-page.mjs';
 
 const { PNG } = pngjs;
 
@@ -101,10 +101,8 @@ describe('exports in the desktop host', { skip: (!existsSync(BIN) && `no test bu
       assert.equal(readFileSync(join(downloads, taken), 'utf8'), 'already here\n', 'the file that was there is kept');
 
       // ASCII: the art drawn in 6 × 10 pixel cells with an 8 pixel margin.
-      seen = host.reports.length;
-      clickAt(desktop, id, loaded.vazaz.at.asciiTab);
-      const art = await stateWhere(host, (s) => /^\d+×\d+ · CLASSIC/.test(s.vazaz.asciiReadout) && s.vazaz.at.asciiExport,
-        'the ASCII view', 60000, seen);
+      const art = await clickUntil(host, (point) => clickAt(desktop, id, point), loaded.vazaz.at.asciiTab,
+        (s) => /^\d+×\d+ · CLASSIC/.test(s.vazaz.asciiReadout) && s.vazaz.at.asciiExport, 'the ASCII view');
       const [cols, rows] = /^(\d+)×(\d+)/.exec(art.vazaz.asciiReadout).slice(1).map(Number);
       const asciiName = `ramp-ascii-classic-mono-${cols}x${rows}.png`;
       assert.equal(await press(art.vazaz.at.asciiExport, (s) => s.vazaz.asciiReadout, 'the ASCII PNG saved'), `SAVED ${asciiName}`);

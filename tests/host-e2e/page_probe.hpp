@@ -26,8 +26,8 @@ inline constexpr const char* kPageProbe = R"JS(
     const around = hits.findIndex((hit) => hit && hit.contains(el));
     return within >= 0 ? points[within] : around >= 0 ? points[around] : null;
   };
-  // el's box in view coordinates: the reading whose corners, just inside, hit el and, just
-  // outside, do not (a large element's centre can hit it under either reading).
+  // el's box in view coordinates: the reading whose corners, just inside, both hit el. It is
+  // found apart from the page's own geometry, which the tests of pointer positions check.
   const box = (el) => {
     if (!el) return null;
     const r = el.getBoundingClientRect();
@@ -38,8 +38,7 @@ inline constexpr const char* kPageProbe = R"JS(
     };
     for (const k of [1, zoomOf(el)]) {
       const b = { x: r.x * k, y: r.y * k, width: r.width * k, height: r.height * k };
-      const [x0, y0, x1, y1] = [b.x, b.y, b.x + b.width, b.y + b.height];
-      if (hits(x0 + 1, y0 + 1) && hits(x1 - 1, y1 - 1) && !hits(x0 - 1, y0 - 1) && !hits(x1 + 1, y1 + 1)) return b;
+      if (hits(b.x + 2, b.y + 2) && hits(b.x + b.width - 2, b.y + b.height - 2)) return b;
     }
     return null;
   };

@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import pngjs from 'pngjs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { desktopForTests, dragFiles, stateWhere } from './lib/desktop.mjs';
+import { clickUntil } from './lib/shipped-page.mjs';
 
 const { PNG } = pngjs;
 
@@ -73,9 +74,7 @@ describe('the pointer over the zoomed console in the desktop host', { skip: (!ex
       const loaded = await stateWhere(host, (s) => s.vazaz.hasImage && /^320×240 · /.test(s.vazaz.readout) && s.vazaz.at.hexTab,
         'the grid on the DITHER view', 60000, seen);
 
-      seen = host.reports.length;
-      click(loaded.vazaz.at.hexTab);
-      const hex = await stateWhere(host, (s) => s.vazaz.hexBox, 'the HEX view', 60000, seen);
+      const hex = await clickUntil(host, click, loaded.vazaz.at.hexTab, (s) => s.vazaz.hexBox, 'the HEX view');
       // The image fitted whole and centred in the canvas's box, as the probe found it on the screen.
       const { cols, rows, cell } = GRID;
       const box = hex.vazaz.hexBox;

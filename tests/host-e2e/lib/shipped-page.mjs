@@ -31,6 +31,24 @@ export async function bootConsole(desktop, host, id) {
     'the boot to end', 240000);
 }
 
+/**
+ * Clicks a point of the page until the page's state shows what the click does (a tab, a switch:
+ * clicking again does no harm), and returns that state. Right after a drag the X server may still
+ * hold the pointer for the drag's end, and a first click can go nowhere.
+ */
+export async function clickUntil(host, click, point, check, what, timeout = 60000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const seen = host.reports.length;
+    click(point);
+    try {
+      return await stateWhere(host, check, what, Math.min(5000, Math.max(1000, end - Date.now())), seen);
+    } catch (error) {
+      if (Date.now() > end) throw error;
+    }
+  }
+}
+
 /** A primary click at a point of the page (view coordinates, as the probe gives them). */
 export function clickAt(desktop, id, point) {
   const win = desktop.geometry(id);
