@@ -35,7 +35,7 @@ test-page-chromium: page
 test-page-host: page host
 	@ENGINE=host node --test --test-concurrency=2 $$(find tests/e2e -name '*.test.mjs' | sort)
 
-test: lint test-host test-page
+test: lint test-host test-page test-deb
 
 clean:
 	rm -rf build build-* dist
