@@ -29,10 +29,12 @@ mkdir -p "$work"
 DESTDIR="$PWD/$root" cmake --install "$BUILD" --prefix /usr >/dev/null
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$root/usr/bin/$PKG"
 
-node packaging/screenshot.mjs "$BUILD/$PKG" "$work/screenshot.png" "$SCREEN" >/dev/null
+# The screenshot itself is not in the package: software centres fetch it from its address.
+node packaging/screenshot.mjs "$BUILD/$PKG" "$work/gate.png" "$SCREEN" >/dev/null
+read -r shot_width shot_height < <(identify -format '%w %h\n' "$work/gate.png")
 mkdir -p "$root/usr/share/metainfo"
 sed -e "s|@VERSION@|$version|" -e "s|@RELEASE_DATE@|$release_date|" \
-    -e "s|@SCREENSHOT_WIDTH@|${SCREEN%x*}|" -e "s|@SCREENSHOT_HEIGHT@|${SCREEN#*x}|" \
+    -e "s|@SCREENSHOT_WIDTH@|$shot_width|" -e "s|@SCREENSHOT_HEIGHT@|$shot_height|" \
     -e "s|@SCREENSHOT_URL@|$SCREENSHOT_BASE_URL/$version/gate.png|" \
     "packaging/$APP_ID.metainfo.xml.in" >"$root/usr/share/metainfo/$APP_ID.metainfo.xml"
 
@@ -62,7 +64,7 @@ Package: $PKG
 Version: $full_version
 Architecture: $arch
 Maintainer: $maintainer
-Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
+Installed-Size: $(du -sk --apparent-size --exclude=DEBIAN "$root" | cut -f1)
 Depends: $depends
 Recommends: gstreamer1.0-plugins-base, gstreamer1.0-plugins-good
 Suggests: gstreamer1.0-alsa
@@ -83,3 +85,4 @@ deb="$BUILD/${PKG}_${full_version}_${arch}.deb"
 dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
 echo "build-deb: $deb"
 echo "  Depends: $depends"
+echo "  screenshot: $work/gate.png (${shot_width}x$shot_height), named as $SCREENSHOT_BASE_URL/$version/gate.png"

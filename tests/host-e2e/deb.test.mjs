@@ -30,7 +30,6 @@ function skipReason() {
   return false;
 }
 const skip = skipReason();
-if (skip) process.stderr.write(`deb.test: skipped: ${skip}\n`);
 
 describe('the Debian package', { skip }, () => {
   let files = [];
