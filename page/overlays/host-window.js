@@ -33,3 +33,18 @@ export function callWindow(name, ...args) {
     return Promise.reject(error);
   }
 }
+
+/**
+ * Hands `handler` the host's event `name` (its payload); resolves with a function that stops
+ * listening. Without a host, or where the host will not listen, it resolves with a no-op.
+ */
+export async function listenHost(name, handler) {
+  const events = window.__HOST__ && typeof window.__HOST__ === 'object' ? window.__HOST__.event : null;
+  if (!events || typeof events.listen !== 'function') return () => {};
+  try {
+    const unlisten = await settleWithin(events.listen(name, (event) => handler(event ? event.payload : undefined)), CALL_TIMEOUT_MS);
+    return typeof unlisten === 'function' ? unlisten : () => {};
+  } catch {
+    return () => {};
+  }
+}

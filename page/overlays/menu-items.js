@@ -1,16 +1,13 @@
 // The context menu's items for the place that was right-clicked. Nothing outside a text field
 // can be selected on this console, so the clipboard items only come alive in a field.
 import { textFieldOf, isEditable, selectionOf, selectedText, insertText } from './text-field.js';
-import { copyText } from '../kit/clipboard.js';
+import { copyText, readClipboardText } from '../kit/clipboard.js';
 
 async function pasteFromClipboard(field, range) {
-  let text;
-  try {
-    text = await navigator.clipboard.readText();
-  } catch {
-    // A refused or unavailable clipboard leaves the field as it was.
-    return;
-  }
+  // The paste command acts on the focused field only; a refused or empty clipboard leaves the
+  // field as it was.
+  field.focus();
+  const text = await readClipboardText();
   if (typeof text === 'string' && text !== '') insertText(field, text, range);
 }
 

@@ -2,7 +2,7 @@
 // tools from chapter 1 on, the display mode inside the desktop host, and SAVE / NEW GAME.
 import './settings.css';
 import { CHANNELS, DEFAULT_LEVELS } from '../sound/levels.js';
-import { callWindow, inDesktopHost } from '../overlays/host-window.js';
+import { callWindow, inDesktopHost, listenHost } from '../overlays/host-window.js';
 import { syncDragStrip } from '../overlays/drag-strip.js';
 import { pageStorage, writeLevels } from './stored-levels.js';
 import { initDisplayMode } from './display-mode.js';
@@ -47,7 +47,7 @@ export function initSettings({
   progress,
   deck,
   showModule,
-  host = { inDesktopHost, callWindow, syncDragStrip },
+  host = { inDesktopHost, callWindow, listenHost, syncDragStrip },
   storage = pageStorage(),
   glass = null,
 }) {

@@ -2,6 +2,7 @@
 // strip, which follows the desktop host's window mode.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { launchBrowser, openPage, hideGate, pageReady, notIn, ENGINE, PAGE_URL } from './lib/browser.mjs';
 
 let browser;
@@ -266,6 +267,58 @@ test('COPY, PASTE and SELECT ALL work on a field through the clipboard', async (
   await page.close();
 });
 
+/**
+ * Puts `text` on the clipboard as another program would. In the host that is another client of
+ * the page's own X server; Chromium's clipboard has no other program, so the page writes it.
+ */
+async function copyElsewhere(page, text) {
+  if (ENGINE !== 'host') {
+    await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    return;
+  }
+  const xclip = spawn('xclip', ['-selection', 'clipboard', '-i'], { env: page.desktop.env, stdio: ['pipe', 'ignore', 'ignore'] });
+  const done = new Promise((resolve, reject) => { xclip.once('exit', resolve); xclip.once('error', reject); });
+  xclip.stdin.end(text);
+  // xclip leaves a child of its own behind to serve the selection until the display goes.
+  assert.equal(await done, 0, 'xclip took the text');
+}
+
+test('PASTE puts text another program copied into the right-clicked field, at the caret or over its selection', async () => {
+  const page = await openPage(browser, { permissions: ['clipboard-read', 'clipboard-write'] });
+  await hideGate(page);
+  await addFields(page);
+  await copyElsewhere(page, 'from elsewhere');
+  // The right-clicks land on the field's middle: past the end of a short text (the caret stays
+  // where typing left it), on the selected text of one that fills the field (it stays selected).
+  const cases = [
+    { name: 'at the caret', field: '#fieldB', prepare: () => page.keyboard.type('> '), want: '> from elsewhere' },
+    {
+      name: 'over the selection',
+      field: '#fieldA',
+      prepare: () => page.evaluate(() => {
+        const f = document.getElementById('fieldA');
+        f.value = `keep ${'x'.repeat(120)} keep`;
+        f.setSelectionRange(5, 125);
+      }),
+      want: 'keep from elsewhere keep',
+    },
+  ];
+  for (const c of cases) {
+    await page.click(c.field);
+    await c.prepare();
+    const inputsBefore = await page.evaluate(() => window.__inputs);
+    await rightClick(page, ...(await centreOf(page, c.field)));
+    await page.click('#quillContextMenu .cm-item >> text="PASTE"');
+    await page.waitForFunction((sel) => document.querySelector(sel).value.includes('elsewhere'), c.field, { timeout: 8000 }).catch(() => {});
+    assert.equal(await page.$eval(c.field, (f) => f.value), c.want, c.name);
+    if (c.field === '#fieldB') assert.ok(await page.evaluate(() => window.__inputs) > inputsBefore, 'the field heard the paste');
+  }
+  // The text went to the fields alone: the deck's own paste never heard it.
+  assert.doesNotMatch(await page.$eval('#divura', (el) => el.textContent), /from elsewhere/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('COPY answers even when the clipboard write never settles, and the field keeps its selection', async () => {
   const page = await openPage(browser);
   await hideGate(page);
@@ -301,19 +354,18 @@ test('a refused clipboard leaves the field as it was and raises nothing', async 
   const page = await openPage(browser);
   await hideGate(page);
   await addFields(page);
-  // Chromium refuses a page without the permission; the host grants its page the clipboard,
-  // so there the refusal is a stand-in. Either way the read is watched until it settles.
-  await page.evaluate((standIn) => {
-    const read = standIn
-      ? () => Promise.reject(new DOMException('Read permission denied.', 'NotAllowedError'))
-      : navigator.clipboard.readText.bind(navigator.clipboard);
+  // A page that may not read the clipboard: the paste command is refused, as in a browser tab,
+  // and so is the asynchronous read, which is watched until it settles.
+  await page.evaluate(() => {
+    const execCommand = document.execCommand.bind(document);
+    document.execCommand = (cmd, ...rest) => (cmd === 'paste' ? false : execCommand(cmd, ...rest));
     window.__readSettled = false;
     navigator.clipboard.readText = () => {
-      const reading = read();
+      const reading = Promise.reject(new DOMException('Read permission denied.', 'NotAllowedError'));
       reading.finally(() => { window.__readSettled = true; }).catch(() => {});
       return reading;
     };
-  }, ENGINE === 'host');
+  });
   await page.click('#fieldB');
   await page.keyboard.type('kept');
   await rightClick(page, ...(await centreOf(page, '#fieldB')));

@@ -260,13 +260,18 @@ describe('settings page', () => {
 // `fakeHost.refuse` and `fakeHost.hang` name operations to refuse or leave unanswered. In the
 // desktop host the bridge itself is fixed in place, so its groups take the stand-in's operations.
 function installFakeHost() {
-  const state = { fullscreen: false, decorated: false, calls: [], refuse: new Set(), hang: new Set() };
+  const state = {
+    fullscreen: false, decorated: false, maximized: false, size: { width: 1600, height: 900 }, place: { x: 160, y: 90 },
+    calls: [], refuse: new Set(), hang: new Set(), listeners: {},
+  };
   const op = (name, apply) => (...args) => {
     state.calls.push([name, ...args]);
     if (state.hang.has(name)) return new Promise(() => {});
     if (state.refuse.has(name)) return Promise.reject(new Error(`Command window.${name} not allowed by ACL`));
     return Promise.resolve(apply(...args));
   };
+  // The host's events as its bridge delivers them, to every listener of the name.
+  state.emit = (name, payload) => { for (const fn of state.listeners[name] || []) fn({ event: name, id: 0, payload }); };
   window.fakeHost = state;
   const stub = {
     window: {
@@ -274,10 +279,11 @@ function installFakeHost() {
       setDecorations: op('setDecorations', (on) => { state.decorated = on; return null; }),
       isFullscreen: op('isFullscreen', () => state.fullscreen),
       isDecorated: op('isDecorated', () => state.decorated),
-      innerSize: op('innerSize', () => ({ width: 1600, height: 900 })),
-      outerPosition: op('outerPosition', () => ({ x: 160, y: 90 })),
+      isMaximized: op('isMaximized', () => state.maximized),
+      innerSize: op('innerSize', () => ({ ...state.size })),
+      outerPosition: op('outerPosition', () => ({ ...state.place })),
     },
-    event: { listen: async () => () => {} },
+    event: { listen: async (name, fn) => { (state.listeners[name] ??= []).push(fn); return () => {}; } },
   };
   if (window.__HOST__) {
     Object.assign(window.__HOST__.window, stub.window);
@@ -340,6 +346,43 @@ test('DISPLAY with a host bridge: windowed and back, and truthful when the host 
   assert.deepEqual(page.errors, []);
 });
 
+test('the DISPLAY status follows the host\'s reports of the window moving, resizing and changing mode', async () => {
+  const page = await openSettings({ init: installFakeHost });
+  const status = () => page.textContent('#settingsWindowStatus');
+  await page.waitForFunction(() => fakeHost.fullscreen
+    && document.getElementById('settingsWindowModeBtn').textContent === 'SWITCH TO WINDOWED');
+  await page.click('#settingsWindowModeBtn');
+  await page.waitForFunction(() => document.getElementById('settingsWindowStatus').textContent === 'windowed: 1600 × 900 at 160, 90');
+
+  // A drag: one report per step of the pointer, and the line read from the host once at rest.
+  const reads = () => page.evaluate(() => fakeHost.calls.filter(([n]) => n === 'outerPosition').length);
+  const readsBefore = await reads();
+  await page.evaluate(() => {
+    for (let i = 1; i <= 40; i++) {
+      fakeHost.place = { x: 160 - 5 * i, y: 90 + 3.75 * i };
+      fakeHost.emit('window.moved', { ...fakeHost.place });
+    }
+  });
+  await page.waitForFunction(() => document.getElementById('settingsWindowStatus').textContent === 'windowed: 1600 × 900 at -40, 240', null, { timeout: 8000 })
+    .catch(async () => assert.fail(`after the drag: ${await status()}`));
+  assert.equal(await reads() - readsBefore, 1, 'one read for the whole drag');
+
+  const cases = [
+    { name: 'maximized', event: 'window.mode_changed', state: { maximized: true, size: { width: 1920, height: 1080 }, place: { x: 0, y: 0 } }, want: 'maximized: 1920 × 1080 at 0, 0', button: 'SWITCH TO FULLSCREEN' },
+    { name: 'restored', event: 'window.resized', state: { maximized: false, size: { width: 1600, height: 900 }, place: { x: -40, y: 240 } }, want: 'windowed: 1600 × 900 at -40, 240', button: 'SWITCH TO FULLSCREEN' },
+    { name: 'resized', event: 'window.resized', state: { size: { width: 1280, height: 720 } }, want: 'windowed: 1280 × 720 at -40, 240', button: 'SWITCH TO FULLSCREEN' },
+    { name: 'fullscreen by other means', event: 'window.mode_changed', state: { fullscreen: true }, want: 'fullscreen', button: 'SWITCH TO WINDOWED' },
+  ];
+  for (const c of cases) {
+    await page.evaluate(({ event, state }) => { Object.assign(fakeHost, state); fakeHost.emit(event, {}); }, c);
+    await page.waitForFunction((want) => document.getElementById('settingsWindowStatus').textContent === want, c.want, { timeout: 8000 })
+      .catch(async () => assert.fail(`${c.name}: ${await status()}`));
+    assert.equal(await page.textContent('#settingsWindowModeBtn'), c.button, c.name);
+  }
+
+  assert.deepEqual(page.errors, []);
+});
+
 test('in the host DISPLAY takes the real window out of fullscreen and back, the drag strip with it', { skip: notIn({ chromium: 'drives the desktop host\'s own window' }) }, async () => {
   const page = await openSettings();
   const view = () => page.evaluate(async () => ({
@@ -363,6 +406,15 @@ test('in the host DISPLAY takes the real window out of fullscreen and back, the 
   const windowed = await press('windowed: ');
   assert.match(windowed.status, /^windowed: 1600 × 900 at \d+, \d+$/);
   assert.deepEqual({ ...windowed, status: undefined }, { button: 'SWITCH TO FULLSCREEN', status: undefined, strip: true, fullscreen: false, decorated: false });
+  // The status line follows the window: moved by the window manager part way off the screen,
+  // then maximized by a double press on the strip (at its new place on the screen).
+  const statusIs = (want) => page.waitForFunction((w) => document.getElementById('settingsWindowStatus').textContent === w, want, { timeout: 15000 })
+    .catch(async () => assert.fail(`status ${want}: ${JSON.stringify(await view())}`));
+  const id = page.desktop.findWindow('QUILLMOR');
+  page.desktop.xdotool('windowmove', id, '-40', '240');
+  await statusIs('windowed: 1600 × 900 at -40, 240');
+  page.desktop.xdotool('mousemove', '800', '246', 'click', '--repeat', '2', '--delay', '80', '1');
+  await statusIs('maximized: 1600 × 900 at 0, 0');
   assert.deepEqual(await press('fullscreen'), { button: 'SWITCH TO WINDOWED', status: 'fullscreen', strip: false, fullscreen: true, decorated: false });
   assert.deepEqual(page.errors, []);
 });
