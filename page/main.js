@@ -73,6 +73,11 @@ const red3oReady = afterFirstPaint()
 const boot = initBoot({
   deck, hideGate: overlays.hideGate, showModule: sidebar.showModule, playDegauss, bootVolume: sound.bootVolume,
   afterBoot: sound.startAmbience, consoleReady: red3oReady,
+  // A returning player's boot finds the console as the saved progress left it.
+  savedConsole: () => {
+    const saved = game.progress.resumesFrom();
+    return { chapterOne: Boolean(saved && saved.unlocks.includes('chapter1')) };
+  },
 });
 game = initGame({
   ink: window.inkjs,

@@ -1,5 +1,8 @@
 // What the boot prints and how long it lingers on each line. The log is written for a wide
 // screen (the deck compacts its leaders); each entry carries the pause before it, in ms.
+//
+// The log and the readout report the console as the player left it: once chapter 1 has opened
+// the cache and brought ASA up, a later boot finds them that way, never sealed and offline again.
 
 export const BOOT_LOG = [
   [500, 'OSTRAVEN SYSTEMS  YB-8420 FIRMWARE 4.12.7 ........................................ (c) OSTRAVEN'],
@@ -38,10 +41,34 @@ export const BOOT_LOG = [
   [420, 'quill: rurore-davarir login: root (no password) ................................ ok'],
 ];
 
+// The lines that read otherwise once chapter 1 has opened the cache and the uplink, by the start
+// of the fresh console's line (its timestamp); each keeps its fresh line's pause.
+const CHAPTER_ONE_LINES = [
+  ['[    0.161300] mail: ', '[    0.161300] mail: cache /var/spool/quill ................................ unsealed'],
+  ['[    0.170041] uplink: ', '[    0.170041] uplink: ASA (Attack and Securities Advisor) .................... ONLINE'],
+  ['[    0.170046] uplink: ', '[    0.170046] uplink: carrier on tty/d0, line 7 still open'],
+  ['[ WARN ] Mounted /var/spool/quill', '[ WARN ] Mounted /var/spool/quill ...................................... 2 archives salvaged'],
+];
+
+/**
+ * What a console has come to, from saved progress: { chapterOne } — whether chapter 1's
+ * reconstruction has opened the mail cache and brought ASA up. A fresh console has not.
+ */
+export const FRESH_CONSOLE = Object.freeze({ chapterOne: false });
+
+/** The boot log of a console in the given state. */
+export function bootLog({ chapterOne = false } = FRESH_CONSOLE) {
+  if (!chapterOne) return BOOT_LOG;
+  return BOOT_LOG.map(([pause, line]) => {
+    const changed = CHAPTER_ONE_LINES.find(([start]) => line.startsWith(start));
+    return [pause, changed ? changed[1] : line];
+  });
+}
+
 export const FETCH_COMMAND = 'ostravenfetch';
 
-/** The readout's rows; the uptime is the page's own. */
-export function fetchRows(uptimeMs) {
+/** The readout's rows for a console in the given state; the uptime is the page's own. */
+export function fetchRows(uptimeMs, { chapterOne = false } = FRESH_CONSOLE) {
   const minutes = Math.floor(uptimeMs / 60000);
   return [
     ['', 'root@rurore-davarir'],
@@ -55,7 +82,8 @@ export function fetchRows(uptimeMs) {
     ['TERMINAL:', 'DIVURA deck, tty/d0'],
     ['CPU:', 'R7 lattice (8) @ 2.40 GHz'],
     ['MEMORY:', '1184 MiB / 65536 MiB'],
-    ['UPLINK:', 'ASA offline'],
+    ['UPLINK:', chapterOne ? 'ASA online' : 'ASA offline'],
+    ['MAIL:', chapterOne ? 'cache unsealed' : 'cache sealed'],
   ];
 }
 

@@ -1,7 +1,7 @@
 // The boot, played once after the start command: the CRT shows only the bar and, once the
 // fetch has run, the emblem; the verbose log, the typed fetch command and its readout go to
 // the deck and stay there.
-import { BOOT_LOG, BOOT_PACE, FETCH_COMMAND, fetchRows } from './boot-script.js';
+import { bootLog, BOOT_PACE, FETCH_COMMAND, fetchRows, FRESH_CONSOLE } from './boot-script.js';
 import { EMBLEM_LINES, EMBLEM_ROWS, FETCH_LOGO } from './emblem.js';
 import { playStartupSound } from './startup-sound.js';
 import { createTimeline, typingSchedule } from '../kit/timeline.js';
@@ -18,8 +18,11 @@ const FETCH_SHARE = 0.9;
  * playDegauss:  the CRT's power-up effect
  * bootVolume(): the start-up sound's volume, 0 to 1
  * consoleReady: the boot layer stays until this has settled (the console set up behind it)
+ * state:        what the console has come to ({ chapterOne }, boot-script.js), read at the start
  */
-export async function runBootSequence({ deck, timeScale, hideGate, showModule, playDegauss, bootVolume, consoleReady = Promise.resolve() }) {
+export async function runBootSequence({
+  deck, timeScale, hideGate, showModule, playDegauss, bootVolume, consoleReady = Promise.resolve(), state = FRESH_CONSOLE,
+}) {
   const layer = document.getElementById('bootLayer');
   const logo = document.getElementById('bootLogo');
   const fill = document.getElementById('bootFill');
@@ -38,12 +41,13 @@ export async function runBootSequence({ deck, timeScale, hideGate, showModule, p
   playDegauss();
   playStartupSound(bootVolume());
 
+  const log = bootLog(state);
   try {
-    for (let i = 0; i < BOOT_LOG.length; i++) {
-      const [pause, line] = BOOT_LOG[i];
+    for (let i = 0; i < log.length; i++) {
+      const [pause, line] = log[i];
       await wait(pause);
       deck.printBoot(line);
-      setBar(LOG_SHARE * (i + 1) / BOOT_LOG.length);
+      setBar(LOG_SHARE * (i + 1) / log.length);
     }
 
     await wait(BOOT_PACE.beforeFetch);
@@ -51,7 +55,7 @@ export async function runBootSequence({ deck, timeScale, hideGate, showModule, p
     await deck.typeLine(fetchLine, 'sys-echo', { charDelay: BOOT_PACE.fetchCharDelay * timeScale() });
     due += typingSchedule(fetchLine, BOOT_PACE.fetchCharDelay).total;
     await wait(BOOT_PACE.afterFetchCommand);
-    deck.printFetch({ logo: FETCH_LOGO, rows: fetchRows(performance.now()) });
+    deck.printFetch({ logo: FETCH_LOGO, rows: fetchRows(performance.now(), state) });
     setBar(FETCH_SHARE);
 
     // The emblem comes up row by row; the block keeps its full height from the first row on,

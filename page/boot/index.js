@@ -1,6 +1,7 @@
 // The boot subsystem: the deck's start command runs the boot, once.
 import './boot.css';
 import { runBootSequence } from './boot-sequence.js';
+import { FRESH_CONSOLE } from './boot-script.js';
 
 // The start-up sound's volume until the sound settings supply their own.
 const FACTORY_BOOT_VOLUME = 0.75;
@@ -13,11 +14,13 @@ const FACTORY_BOOT_VOLUME = 0.75;
  * bootVolume(): the start-up sound's volume, 0 to 1, read when the boot starts
  * afterBoot():  called once the console is up (the ambience starts there)
  * consoleReady: settles once the console behind the boot is set up (the boot hands over after it)
+ * savedConsole(): what saved progress has made of the console ({ chapterOne }), read when the
+ *               boot starts: the log and the readout report it
  * Returns the boot's API.
  */
 export function initBoot({
   deck, hideGate, showModule, playDegauss, bootVolume = () => FACTORY_BOOT_VOLUME, afterBoot = () => {},
-  consoleReady = Promise.resolve(),
+  consoleReady = Promise.resolve(), savedConsole = () => FRESH_CONSOLE,
 }) {
   let started = false;
 
@@ -32,6 +35,7 @@ export function initBoot({
       started = true;
       boot.finished = runBootSequence({
         deck, hideGate, showModule, playDegauss, bootVolume, consoleReady, timeScale: () => boot.timeScale,
+        state: savedConsole(),
       }).catch((err) => {
         console.error(err);
         deck.print(`boot: ${err && err.message ? err.message : err}`, 'sys-err');

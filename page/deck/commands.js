@@ -21,6 +21,8 @@ const inChapterOne = (ctx) => {
   return ctx.game.chapter >= 1 ? 'offline until the reconstruction is done' : 'offline until chapter 1 begins — type start';
 };
 
+// Times are told in the local time of day, the base of the sidebar clock, so a save time can be
+// read against the clock beside it.
 function clock(d) {
   const p = (n) => String(n).padStart(2, '0');
   return `${p(d.getHours())}:${p(d.getMinutes())}:${p(d.getSeconds())}`;
@@ -84,11 +86,15 @@ export const SYS_CMDS = {
   status: {
     summary: 'where you are in the story and when it was last saved',
     available: ready,
-    run(_args, { deck, game }) {
+    run(_args, { deck, game, mail }) {
       const s = game.status();
+      // The cache and the uplink open with chapter 1's reconstruction, in a resumed game as well.
+      const opened = game.unlocks.includes('chapter1');
       deck.print(`chapter:   ${s.chapter >= 1 ? s.chapter : 'prologue'}`);
       deck.print(`scene:     SCENE 01 — ${s.ended ? 'complete' : s.title || '…'}`);
       if (s.stages) deck.print(`progress:  ${'■'.repeat(s.stage)}${'□'.repeat(Math.max(0, s.stages - s.stage))} ${s.stage}/${s.stages}`);
+      deck.print(`uplink:    ASA ${opened ? 'online' : 'offline'}`);
+      deck.print(`mail:      ${opened ? `${mail.messages.length} cached, ${mail.unreadCount()} unread` : 'cache sealed'}`);
       deck.print(`last save: ${s.lastSaved ? clock(s.lastSaved) : 'not saved yet'}`);
     },
   },

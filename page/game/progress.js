@@ -47,11 +47,15 @@ function errorText(err) {
 export function createProgress({ storage, storyRev, snapshot = () => null, now = () => new Date(), reload = () => {}, onSaved = () => {} }) {
   let lastSaved = null;
   let lastResult = null;
+  // The record this run resumes from, until it is set aside or a new game forgets it.
+  let resumed = null;
 
   const get = (key) => storage.getItem(key);
 
   /** Moves whatever is stored under the save keys to the backup key; returns whether it could. */
   function backUp(reason) {
+    // Set aside, the record is not played on, whether or not the backup can be written.
+    resumed = null;
     const found = {};
     for (let i = 0; i < storage.length; i++) {
       const key = storage.key(i);
@@ -100,6 +104,7 @@ export function createProgress({ storage, storyRev, snapshot = () => null, now =
     }
     if (reason) return { state: 'reset', reason, kept: backUp(reason) };
     lastSaved = new Date(record.savedAt);
+    resumed = record;
     return { state: 'ok', record };
   }
 
@@ -137,6 +142,7 @@ export function createProgress({ storage, storyRev, snapshot = () => null, now =
       }
     }
     lastSaved = null;
+    resumed = null;
     reload();
   }
 
@@ -147,6 +153,8 @@ export function createProgress({ storage, storyRev, snapshot = () => null, now =
     save,
     newGame,
     lastSaved: () => lastSaved,
+    /** The saved record this run resumes from (as loaded), or null for a fresh game. */
+    resumesFrom: () => resumed,
     get lastResult() { return lastResult; },
   };
 }

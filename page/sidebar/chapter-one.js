@@ -8,8 +8,8 @@
  */
 export function enterChapterOne({ asaName = 'ASA' } = {}) {
   for (const key of ['red3o', 'impro']) {
-    // The switches stay in the document, hidden: the module switch still marks the one whose page
-    // is on show, even when that page was reached from the TOOLS box.
+    // The switches stay in the document, hidden; their pages are reached from the settings page's
+    // TOOLS box, and the module switch lights SETTINGS while one of them is on show.
     document.querySelector(`.sidebar .tabswitch[data-mod="${key}"]`)?.classList.add('hidden');
   }
   document.getElementById('mailSwitch')?.classList.remove('hidden');

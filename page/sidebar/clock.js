@@ -1,25 +1,24 @@
-// The sidebar clock: how long this console has been powered, as HH:MM:SS.
+// The sidebar clock: the console's clock reads the local time of day, HH:MM:SS. It is the one time
+// base of the session: saves are stamped with it (`status`, `save`, the settings page's SAVED
+// line), and a save made in an earlier session can only be told in the time of day, so a clock
+// counting from power-on would read against every save time it is set beside.
 
-/** Formats a span of milliseconds as hours, minutes and seconds, each at least two digits. */
-export function formatElapsed(ms) {
-  const total = Math.max(0, Math.floor(ms / 1000));
-  const h = Math.floor(total / 3600);
-  const m = Math.floor((total % 3600) / 60);
-  const s = total % 60;
-  return [h, m, s].map((n) => String(n).padStart(2, '0')).join(':');
+/** Formats the time of day of `date` as hours, minutes and seconds, two digits each. */
+export function formatTimeOfDay(date) {
+  return [date.getHours(), date.getMinutes(), date.getSeconds()].map((n) => String(n).padStart(2, '0')).join(':');
 }
 
 /**
- * Keeps `el` showing the time since `origin`, ticking on each whole second of that span (timers
+ * Keeps `el` showing the time of day, ticking on each whole second of the wall clock (timers
  * drift, so each tick is scheduled afresh from the clock rather than by a fixed interval).
  * Returns a function that stops it.
  */
-export function startClock(el, { now = () => performance.now(), origin = now() } = {}) {
+export function startClock(el, { now = () => new Date() } = {}) {
   let timer = 0;
   const tick = () => {
-    const elapsed = now() - origin;
-    el.textContent = formatElapsed(elapsed);
-    timer = setTimeout(tick, 1000 - (elapsed % 1000) + 5);
+    const at = now();
+    el.textContent = formatTimeOfDay(at);
+    timer = setTimeout(tick, 1000 - (at.getMilliseconds() % 1000) + 5);
   };
   tick();
   return () => clearTimeout(timer);

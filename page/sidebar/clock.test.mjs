@@ -1,19 +1,30 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { formatElapsed } from './clock.js';
+import { formatTimeOfDay, startClock } from './clock.js';
 
-test('elapsed time reads HH:MM:SS, whole seconds rounded down', () => {
+test('the time of day reads HH:MM:SS in local time, the milliseconds dropped', () => {
   const cases = [
-    [0, '00:00:00'],
-    [999, '00:00:00'],
-    [1000, '00:00:01'],
-    [59_999, '00:00:59'],
-    [60_000, '00:01:00'],
-    [3_599_000, '00:59:59'],
-    [3_600_000, '01:00:00'],
-    [(99 * 3600 + 59 * 60 + 59) * 1000, '99:59:59'],
-    [100 * 3600 * 1000, '100:00:00'],
-    [-5, '00:00:00'],
+    [[2024, 5, 11, 0, 0, 0, 0], '00:00:00'],
+    [[2024, 5, 11, 0, 0, 0, 999], '00:00:00'],
+    [[2024, 5, 11, 9, 5, 7, 500], '09:05:07'],
+    [[2024, 5, 11, 23, 59, 59, 999], '23:59:59'],
   ];
-  for (const [ms, want] of cases) assert.equal(formatElapsed(ms), want, String(ms));
+  for (const [parts, want] of cases) assert.equal(formatTimeOfDay(new Date(...parts)), want, want);
+});
+
+test('the clock shows the time it is given and ticks just past the next whole second', (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  let at = new Date(2024, 5, 11, 14, 3, 21, 700);
+  const el = { textContent: '' };
+  const stop = startClock(el, { now: () => at });
+  assert.equal(el.textContent, '14:03:21');
+  at = new Date(2024, 5, 11, 14, 3, 22, 5);
+  t.mock.timers.tick(299);
+  assert.equal(el.textContent, '14:03:21', 'not before the second has turned');
+  t.mock.timers.tick(6);
+  assert.equal(el.textContent, '14:03:22');
+  stop();
+  at = new Date(2024, 5, 11, 14, 3, 30, 0);
+  t.mock.timers.tick(5000);
+  assert.equal(el.textContent, '14:03:22', 'a stopped clock stands');
 });

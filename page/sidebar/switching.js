@@ -42,8 +42,20 @@ export function isSwitching() {
   return !document.getElementById('loadLayer').classList.contains('hidden');
 }
 
+// A module withdrawn from the panel (RED3O and VAZAZ from chapter 1 on) is reached from the
+// settings page's TOOLS box: while its page is on show the SETTINGS switch is lit, so the panel
+// still says where the player is, and a press on it leads back to the TOOLS box.
+const WITHDRAWN_HOME = 'settings';
+
 function setActiveSwitch(key) {
-  for (const sw of switches()) sw.classList.toggle('active', sw.dataset.mod === key);
+  const offered = switches().some((sw) => sw.dataset.mod === key && !sw.classList.contains('hidden'));
+  const lit = offered ? key : WITHDRAWN_HOME;
+  for (const sw of switches()) sw.classList.toggle('active', sw.dataset.mod === lit);
+}
+
+/** Lights the switch again after the panel changed (switches withdrawn or brought back). */
+export function relightSwitches() {
+  if (targetKey !== null) setActiveSwitch(targetKey);
 }
 
 function showPageAlone(key) {

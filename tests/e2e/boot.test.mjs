@@ -3,7 +3,8 @@
 // start-up sound that never holds anything up, and the console it hands over to.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage } from './lib/browser.mjs';
+import { launchBrowser, openPage, pageReady } from './lib/browser.mjs';
+import { savedGame, openWithSave, command, deckShows, commandLines } from './lib/saved-game.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -150,6 +151,69 @@ test('the start command plays the boot once and hands over the console', async (
   }), linesBefore);
   assert.deepEqual(after, { last: 'quill: already running', bootLines: end.bootLines, bootHidden: true });
   assert.deepEqual(page.errors, []);
+});
+
+/** Boots the page and reads what it tells of the mail cache and the uplink, `status` included. */
+async function bootAndRead(page, ready) {
+  await command(page, 'run quill');
+  await deckShows(page, ready);
+  const shown = await page.evaluate(() => {
+    // This boot's lines: a resumed game's transcript follows them.
+    const lines = [...document.getElementById('sysOut').children];
+    const resumed = lines.findIndex((el) => el.textContent.startsWith('— resuming'));
+    const boot = lines.slice(0, resumed < 0 ? lines.length : resumed);
+    return {
+      // Leader runs are compacted in the deck: compared up to them.
+      log: boot.filter((el) => el.classList.contains('sys-boot')).map((el) => el.textContent.replace(/^\[[^\]]*\]\s*/, '').replace(/\s*\.{2,}\s*/, ' … '))
+        .filter((t) => /^(mail|uplink):/.test(t)),
+      fetch: Object.fromEntries(boot.flatMap((el) => [...el.querySelectorAll('.nf-srow')]).map((el) => el.textContent.trim().split(/\s+(.*)/s).slice(0, 2))
+        .filter(([k]) => k === 'UPLINK:' || k === 'MAIL:')),
+      asaCover: getComputedStyle(document.getElementById('asaOfflineOverlay')).display !== 'none',
+      mailCount: document.getElementById('mailCount').textContent,
+    };
+  });
+  shown.status = await commandLines(page, 'status', { pattern: /^(uplink|mail):/, last: /^last save:/ });
+  return shown;
+}
+
+test('the boot log, the readout and status tell the console as the saved progress left it', async () => {
+  const sealed = {
+    log: ['mail: cache /var/spool/quill … sealed', 'uplink: ASA (Attack and Securities Advisor) … OFFLINE', 'uplink: no carrier, retry deferred'],
+    fetch: { 'UPLINK:': 'ASA offline', 'MAIL:': 'cache sealed' },
+    asaCover: true,
+    status: ['uplink:    ASA offline', 'mail:      cache sealed'],
+  };
+  const opened = {
+    log: ['mail: cache /var/spool/quill … unsealed', 'uplink: ASA (Attack and Securities Advisor) … ONLINE', 'uplink: carrier on tty/d0, line 7 still open'],
+    fetch: { 'UPLINK:': 'ASA online', 'MAIL:': 'cache unsealed' },
+    asaCover: false,
+    status: ['uplink:    ASA online', 'mail:      4 cached, 3 unread'],
+    mailCount: '4 cached \u00b7 3 unread',
+  };
+  const cases = [
+    { name: 'a first run', save: null, ready: 'type start when you are ready', want: sealed },
+    { name: 'saved in the prologue', save: await savedGame({ until: 'start' }), ready: 'resuming SCENE 01', want: sealed },
+    // Started again, the page resumes from the save it wrote itself.
+    { name: 'saved at the end of SCENE 01', save: await savedGame({ until: 'end', mailRead: ['line7'] }), ready: 'resuming SCENE 01', want: opened, restarts: 1 },
+  ];
+  for (const c of cases) {
+    const page = await openWithSave(browser, c.save && c.save.entries);
+    for (let run = 0; run <= (c.restarts || 0); run++) {
+      const label = `${c.name}, run ${run + 1}`;
+      if (run > 0) {
+        await page.reload();
+        await pageReady(page);
+        await page.evaluate(() => { QUILL.boot.timeScale = 0.02; QUILL.deck.timeScale = 0.01; });
+      }
+      const shown = await bootAndRead(page, c.ready);
+      const { mailCount, ...rest } = shown;
+      const { mailCount: wantCount, ...want } = c.want;
+      assert.deepEqual(rest, want, label);
+      if (wantCount) assert.equal(mailCount, wantCount, label);
+    }
+    assert.deepEqual(page.errors, [], c.name);
+    await page.context().close();
+  }
 });
 
 test('a start-up sound that cannot play never stalls the boot', async () => {

@@ -5,6 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { ENGINE, launchBrowser, openPage, hideGate } from './lib/browser.mjs';
+import { openWithSave, command, deckShows } from './lib/saved-game.mjs';
 
 const SCREEN = { width: 1600, height: 900 };
 
@@ -110,6 +111,27 @@ test('one view at a time covers the CRT while the deck keeps printing; the clock
   assert.ok(r.elapsed >= r.nominal - 20, `ended after ${r.elapsed} ms of a nominal ${r.nominal}`);
   assert.ok(r.afterStall >= 10, `${r.afterStall} lines printed together after the stall`);
   assert.deepEqual(page.errors, []);
+});
+
+test('once the reconstruction is over the panel says where the player is: RED3O shows, SETTINGS is lit', async () => {
+  const played = await openWithSave(browser);
+  await command(played, 'run quill');
+  await deckShows(played, 'type start when you are ready');
+  await command(played, 'start');
+  await played.waitForSelector('#sysOut .sys-choice:not(.sys-choice-done)');
+  await played.waitForFunction(() => [...document.querySelectorAll('.sidebar .gfx')].every((g) => g.getAnimations().length === 0));
+  const panel = await played.evaluate(() => {
+    const offered = [...document.querySelectorAll('.sidebar .tabswitch')].filter((sw) => getComputedStyle(sw).display !== 'none');
+    return {
+      layer: !document.getElementById('reconLayer').classList.contains('hidden'),
+      shown: [...document.querySelectorAll('#tbody > .modpage')].filter((p) => getComputedStyle(p).display !== 'none').map((p) => p.dataset.mod),
+      offered: offered.map((sw) => sw.dataset.mod),
+      lit: offered.filter((sw) => sw.classList.contains('active')).map((sw) => sw.dataset.mod),
+    };
+  });
+  assert.deepEqual(panel, { layer: false, shown: ['red3o'], offered: ['mail', 'settings'], lit: ['settings'] });
+  assert.deepEqual(played.errors, []);
+  await played.context().close();
 });
 
 test('a new-chapter sound that hangs, refuses or throws never holds the reconstruction up', async () => {

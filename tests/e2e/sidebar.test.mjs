@@ -5,6 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, openPage, hideGate } from './lib/browser.mjs';
+import { openWithSave, command, deckShows, commandLines } from './lib/saved-game.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -121,21 +122,38 @@ test('the active rocker shows ON, the others OFF, and a press cross-fades them',
   await page.close();
 });
 
-test('the clock counts the time since power-on', async () => {
-  const page = await openConsole();
-  const read = async () => {
-    const text = await page.$eval('#clock', (el) => el.textContent);
+test('the clock tells the time of day, the time every save is told in', async () => {
+  const page = await openWithSave(browser);
+  const secondOfDay = (text) => {
     assert.match(text, /^\d\d:\d\d:\d\d$/);
     const [h, m, sec] = text.split(':').map(Number);
     return h * 3600 + m * 60 + sec;
   };
-  const firstText = await page.$eval('#clock', (el) => el.textContent);
-  const first = await read();
-  assert.ok(first < 60, `a fresh console has been on for seconds, not ${first}`);
-  await page.waitForFunction((was) => document.getElementById('clock').textContent !== was, firstText, { timeout: 15000 });
-  const second = await read();
-  assert.ok(second >= first + 1 && second <= first + 15, `${first} → ${second}`);
-  await page.close();
+  // Apart by at most `slack` seconds, across midnight too.
+  const near = (a, b, slack) => Math.min(Math.abs(a - b), 86400 - Math.abs(a - b)) <= slack;
+  const readClock = () => page.evaluate(() => {
+    const d = new Date();
+    return { clock: document.getElementById('clock').textContent, now: d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds() };
+  });
+  const first = await readClock();
+  assert.ok(near(secondOfDay(first.clock), first.now, 2), `${first.clock} against the time of day`);
+  await page.waitForFunction((was) => document.getElementById('clock').textContent !== was, first.clock, { timeout: 15000 });
+  const second = await readClock();
+  const ticked = (secondOfDay(second.clock) - secondOfDay(first.clock) + 86400) % 86400;
+  assert.ok(ticked >= 1 && ticked <= 15, `it ticks: ${first.clock} → ${second.clock}`);
+
+  // The game is up and has saved at its first stop; a save now is told in the clock's time.
+  await command(page, 'run quill');
+  await deckShows(page, 'type start when you are ready');
+  const [saved] = await commandLines(page, 'save', { pattern: /^save: progress saved at /, last: /^save: progress saved at / });
+  const at = saved.replace('save: progress saved at ', '');
+  const clockThen = await readClock();
+  assert.ok(near(secondOfDay(at), secondOfDay(clockThen.clock), 2), `saved at ${at}, the clock reads ${clockThen.clock}`);
+  const told = await commandLines(page, 'status', { pattern: /^last save:/, last: /^last save:/ });
+  assert.deepEqual(told, [`last save: ${at}`]);
+  assert.equal(await page.$eval('#saveStatusMini', (el) => el.textContent), `SAVED ${at}`);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
 });
 
 test('the ASA cover is opaque and hides every pixel of the portrait', async () => {
@@ -336,6 +354,34 @@ test('showModule: the last call wins, an unknown key is refused, sequence false 
   await page.close();
 });
 
+test('from chapter 1 a tool page reached from the TOOLS box lights SETTINGS, the way back to it', async () => {
+  const page = await openConsole();
+  const steps = [
+    // [what is done, the page that shows, the one lit switch]
+    ['chapter 1 begins while RED3O shows', () => window.QUILL.sidebar.enterChapterOne({ asaName: 'ASA' }), 'red3o', 'settings'],
+    ['SETTINGS pressed', '.sidebar .tabswitch[data-mod="settings"]', 'settings', 'settings'],
+    ['RED3O from the TOOLS box', () => window.QUILL.sidebar.showModule('red3o'), 'red3o', 'settings'],
+    ['MAIL pressed', '#mailSwitch', 'mail', 'mail'],
+    ['VAZAZ from the TOOLS box', () => window.QUILL.sidebar.showModule('impro'), 'impro', 'settings'],
+    ['SETTINGS pressed again', '.sidebar .tabswitch[data-mod="settings"]', 'settings', 'settings'],
+  ];
+  for (const [what, act, shown, lit] of steps) {
+    if (typeof act === 'string') await page.click(act);
+    else await page.evaluate(act);
+    await waitForSettled(page);
+    // The rockers cross-fade: read once they have.
+    await page.waitForFunction(() => [...document.querySelectorAll('.sidebar .gfx')].every((g) => g.getAnimations().length === 0));
+    const state = await page.evaluate(() => ({
+      shown: [...document.querySelectorAll('#tbody > .modpage')].filter((p) => getComputedStyle(p).display !== 'none').map((p) => p.dataset.mod),
+      lit: [...document.querySelectorAll('.sidebar .tabswitch')].filter((sw) => sw.classList.contains('active') && getComputedStyle(sw).display !== 'none').map((sw) => sw.dataset.mod),
+      rockersOn: [...document.querySelectorAll('.sidebar .tabswitch')].filter((sw) => getComputedStyle(sw).display !== 'none' && getComputedStyle(sw.querySelector('.gfx.on')).opacity === '1').map((sw) => sw.dataset.mod),
+    }));
+    assert.deepEqual(state, { shown: [shown], lit: [lit], rockersOn: [lit] }, what);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('the chapter-1 phase withdraws RED3O and VAZAZ, shows MAIL and brings ASA online', async () => {
   const page = await openConsole();
   await page.evaluate(() => window.QUILL.sidebar.enterChapterOne({ asaName: '<i>KESTREL</i>' }));
@@ -360,9 +406,10 @@ test('the chapter-1 phase withdraws RED3O and VAZAZ, shows MAIL and brings ASA o
   await waitForSettled(page);
   assert.deepEqual(await moduleState(page), { shown: ['mail'], active: ['mail'], loading: false });
   assert.equal(await page.$eval('.modpage[data-mod="mail"]', (p) => p.style.display), '');
-  // The settings page's TOOLS box still reaches a withdrawn module.
+  // The settings page's TOOLS box still reaches a withdrawn module; the panel lights SETTINGS,
+  // the way there, while it shows.
   await page.evaluate(() => window.QUILL.sidebar.showModule('impro'));
-  assert.deepEqual(await moduleState(page), { shown: ['impro'], active: ['impro'], loading: false });
+  assert.deepEqual(await moduleState(page), { shown: ['impro'], active: ['settings'], loading: false });
   // A second call changes nothing more.
   await page.evaluate(() => window.QUILL.sidebar.enterChapterOne({ asaName: '' }));
   assert.equal(await page.$eval('#asaNameHd', (el) => el.textContent), 'ASA');
