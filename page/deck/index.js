@@ -3,7 +3,7 @@
 import './deck.css';
 import { LineEditor } from './line-editor.js';
 import { createOutput } from './output.js';
-import { attachKeyboard } from './keyboard.js';
+import { attachKeyboard, isTextField } from './keyboard.js';
 import { createInterpreter } from './interpreter.js';
 import { SYS_CMDS, completeLine, commandNames } from './commands.js';
 import { captureTranscript, restoreTranscript } from './transcript.js';
@@ -28,16 +28,22 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
   let startHandler = null;
   // What the commands get besides the deck (the game's API), handed over once the game is up.
   let commandContext = {};
+  // The start command's hand-over: from the boot's end until the story has reached what it asks
+  // the player for, the prompt stays dead, so a command the console has just named is never
+  // refused because the story has not caught up.
+  let handover = null;
+  let liveWhenHandedOver = false;
   const state = {
     get focused() { return deckEl.classList.contains('focused'); },
     get booting() { return deckEl.classList.contains('booting'); },
+    get choicesOpen() { return output.hasOpenChoices; },
   };
 
   const api = {
     /** Multiplies every typing-out pause; tests make it small. */
     timeScale: 1,
   };
-  const output = createOutput(outEl, { timeScale: () => api.timeScale });
+  const output = createOutput(outEl, { timeScale: () => api.timeScale, onChoicesOpen: () => api.claimKeys() });
 
   const render = () => { typedEl.textContent = editor.text; };
 
@@ -48,7 +54,15 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
     context: () => commandContext,
     onStart: () => {
       if (!startHandler) { api.print('quill: boot image missing', 'sys-err'); return undefined; }
-      return startHandler();
+      const started = Promise.resolve(startHandler());
+      handover = started;
+      const release = () => {
+        if (handover !== started) return;
+        handover = null;
+        if (liveWhenHandedOver) api.setBooting(false);
+      };
+      started.then(release, release);
+      return started;
     },
   });
 
@@ -97,7 +111,17 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
       deckEl.classList.remove('focused');
     },
     get focused() { return state.focused; },
+    /**
+     * The story asks the player something: the deck takes the keys back, unless a text field of
+     * the page is being edited (its typing is never cut off) or the context menu is open.
+     */
+    claimKeys() {
+      if (state.focused || isTextField(document.activeElement) || isMenuOpen()) return;
+      api.focus();
+    },
     setBooting(on) {
+      liveWhenHandedOver = !on && handover !== null;
+      if (liveWhenHandedOver) return;
       deckEl.classList.toggle('booting', on);
       if (on) phase = 'booting';
       else if (phase === 'booting') phase = 'live';

@@ -16,7 +16,11 @@ const FOLLOW_SLACK_PX = 24;
 const COPY_FEEDBACK_MS = 1600;
 
 
-export function createOutput(outEl, { timeScale = () => 1 } = {}) {
+/**
+ * timeScale():     multiplies every typing-out pause
+ * onChoicesOpen(): called once a set of choices is on show and waits for a pick
+ */
+export function createOutput(outEl, { timeScale = () => 1, onChoicesOpen = () => {} } = {}) {
   const queue = createOutputQueue();
   let openSet = null;
 
@@ -132,6 +136,7 @@ export function createOutput(outEl, { timeScale = () => 1 } = {}) {
         set.lines.push(append(el));
       });
       openSet = set;
+      onChoicesOpen();
     });
     return picked;
   }

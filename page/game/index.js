@@ -21,7 +21,7 @@ function clock(d) {
  * ink:              the ink runtime ({ Story })
  * storyJson:        the compiled story
  * deck:             the deck's API (print, speak, codeBlock, choose, alert, highlightString,
- *                   transcript, restoreTranscript)
+ *                   transcript, restoreTranscript, claimKeys, idle, focus)
  * sound:            the sound engine (play)
  * recon:            the reconstruction (play → Promise)
  * mail:             { unlock, readIds, restore, unreadCount, messages }
@@ -133,6 +133,8 @@ export function initGame({
         }
         waiters[kind].push({ arg, resolve });
         if (kind === 'paste') onStringInput();
+        // The story asks for a command: the deck is where it is typed.
+        if (kind === 'start') deck.claimKeys();
       });
     },
   };
@@ -163,7 +165,7 @@ export function initGame({
     recon: () => recon.play(),
   };
 
-  function makeRunner() {
+  function makeRunner(onStop = () => {}) {
     return createRunner({
       story,
       deck,
@@ -174,6 +176,7 @@ export function initGame({
       onStep() {
         takeSnapshot();
         progress.save();
+        onStop();
       },
     });
   }
@@ -229,10 +232,16 @@ export function initGame({
         ended: this.ended,
       };
     },
-    /** After the boot: say what happened to stored progress, restore a save, play the story. */
+    /**
+     * After the boot: say what happened to stored progress, restore a save, play the story.
+     * Resolves once the story first stops for the player (or ends, or fails), so whoever hands
+     * the console over knows the story can take what it has just asked for.
+     */
     async begin() {
       if (begun) return;
       begun = true;
+      let stopped;
+      const firstStop = new Promise((resolve) => { stopped = resolve; });
       if (loaded.state === 'reset') {
         deck.print(`saved progress ${loaded.reason}: starting a new game${loaded.kept ? ' (the old data is kept aside)' : ''}`, 'sys-err');
       }
@@ -244,11 +253,14 @@ export function initGame({
         for (const name of rec.unlocks) if (name === 'chapter1') await unlock(name);
         showSaveStatus(`SAVED ${clock(new Date(rec.savedAt))}`);
       }
-      runner = makeRunner();
+      runner = makeRunner(stopped);
       runner.run().catch((err) => {
         console.error(err);
         deck.print(`story: ${err && err.message ? err.message : err}`, 'sys-err');
-      });
+      }).finally(stopped);
+      await firstStop;
+      // What the story asked is on show before the prompt is.
+      await deck.idle();
     },
     /** SAVE / `save`. */
     save: () => progress.save(),

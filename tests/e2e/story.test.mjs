@@ -116,6 +116,62 @@ test('from run quill to chapter 1: the reconstruction, every unlock, and ASA ans
   await page.context().close();
 });
 
+test('the prompt comes back only when the story can take what it asks for: start at once is taken', async () => {
+  const page = await open();
+  // The story's own pause before the prologue at its real length, so a prompt handed over before
+  // the story waits for start has a whole second of refusing it.
+  await page.evaluate(() => { window.QUILL.deck.timeScale = 1; });
+  await cmd(page, 'run quill');
+  await page.waitForFunction(() => {
+    const deck = document.getElementById('divura');
+    return !deck.classList.contains('booting') && getComputedStyle(deck.querySelector('.sys-line')).display !== 'none';
+  });
+  await cmd(page, 'start');
+  await page.evaluate(() => { window.QUILL.deck.timeScale = 0.01; });
+  // Taken or refused, whichever the deck says first.
+  await page.waitForFunction(() => Array.from(document.querySelectorAll('#sysOut > *'))
+    .some((e) => /^start:|SCENE 01 rebuilt/.test(e.textContent)));
+  const out = await page.$$eval('#sysOut > *', (els) => els.map((e) => e.textContent));
+  assert.deepEqual(out.filter((l) => /^start:/.test(l)), [], 'start was not refused');
+  // The console hands over with the story's request as the last thing it said.
+  const asked = out.indexOf('type start when you are ready.');
+  assert.ok(asked >= 0 && asked < out.indexOf('~$\u00a0start'), 'the prologue asked before the player typed');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('when the story asks, the keys come back to the deck: start after the boot, a pick after the mail', async () => {
+  const page = await open();
+  const focused = () => page.$eval('#divura', (el) => el.classList.contains('focused'));
+  // A boot of a few seconds, long enough to click away from the deck while it plays.
+  await page.evaluate(() => { window.QUILL.boot.timeScale = 0.2; });
+  await cmd(page, 'run quill');
+  await page.mouse.click(1000, 400);
+  assert.deepEqual(await page.evaluate(() => ({
+    focused: document.getElementById('divura').classList.contains('focused'),
+    asked: document.getElementById('sysOut').textContent.includes('type start when you are ready'),
+  })), { focused: false, asked: false }, 'the click took the keys before the story asked');
+  await waitDeck(page, 'type start when you are ready');
+  await page.waitForFunction(() => !document.getElementById('divura').classList.contains('booting'));
+  assert.equal(await focused(page), true, 'asked for start, the deck has the keys');
+  await cmd(page, 'start');
+  await pick(page, 1);
+  await pick(page, 1);
+  await pick(page, 2);
+  await waitDeck(page, 'read the message from line 7');
+  // The player's blind run: the MAIL switch, the message, then straight to typing the answer.
+  await page.click('#mailSwitch');
+  await page.waitForSelector('.mail-row[data-id="line7"]', { state: 'visible' });
+  await page.click('.mail-row[data-id="line7"]');
+  assert.equal(await focused(page), false);
+  await nextChoices(page);
+  assert.equal(await focused(page), true, 'the stranger\'s question brought the keys back');
+  await cmd(page, '1');
+  await waitDeck(page, 'someone who was on the other end of this wire');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 test('a picked choice locks its set: clicks and its number pick nothing more', async () => {
   const page = await open();
   await toChapterOne(page);
