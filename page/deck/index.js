@@ -89,6 +89,7 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
   Object.defineProperties(api, Object.getOwnPropertyDescriptors({
     // Printing.
     print: output.print,
+    printRow: output.printRow,
     typeLine: output.typeLine,
     speak: output.speak,
     choose: output.choose,

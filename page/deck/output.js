@@ -75,6 +75,24 @@ export function createOutput(outEl, { timeScale = () => 1, onChoicesOpen = () =>
     return queue.enqueue(() => append(lineEl(kind, String(text))));
   }
 
+  /**
+   * A line in two columns, a table row of the deck: `lead` (a name, a marker) and `text` beside
+   * it, whose wrapped lines hang under its own first character rather than under the lead.
+   */
+  function printRow(lead, text, kind = '') {
+    return queue.enqueue(() => {
+      const el = lineEl(kind ? `sys-row ${kind}` : 'sys-row');
+      const leadEl = document.createElement('span');
+      leadEl.className = 'sys-row-lead';
+      leadEl.textContent = String(lead);
+      const textEl = document.createElement('span');
+      textEl.className = 'sys-row-text';
+      textEl.textContent = String(text);
+      el.append(leadEl, textEl);
+      return append(el);
+    });
+  }
+
   function typeLine(text, kind = '', { charDelay = CHAR_DELAY_MS } = {}) {
     return queue.enqueue(async () => {
       const el = append(lineEl(kind));
@@ -218,7 +236,7 @@ export function createOutput(outEl, { timeScale = () => 1, onChoicesOpen = () =>
   }
 
   return {
-    print, typeLine, speak, choose, codeBlock, printFetch, printBoot, clear,
+    print, printRow, typeLine, speak, choose, codeBlock, printFetch, printBoot, clear,
     offerToChoices, scrollToEnd, relayout, idle: queue.idle,
     get hasOpenChoices() { return openSet !== null; },
   };

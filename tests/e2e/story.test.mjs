@@ -14,8 +14,8 @@ after(async () => { await browser?.close(); });
 const KEYS = { current: 'quillmor.progress.v1.current', a: 'quillmor.progress.v1.a', b: 'quillmor.progress.v1.b', backup: 'quillmor.progress.backup' };
 
 /** A fresh context; `seed` is written into storage before the page's own scripts run. */
-async function open({ seed = null, context = null } = {}) {
-  const ctx = context || await browser.newContext({ viewport: { width: 1600, height: 900 }, permissions: ['clipboard-read', 'clipboard-write'] });
+async function open({ seed = null, context = null, viewport = { width: 1600, height: 900 } } = {}) {
+  const ctx = context || await browser.newContext({ viewport, permissions: ['clipboard-read', 'clipboard-write'] });
   await ctx.route(/^https?:\/\//, (route) => route.abort());
   if (seed) await ctx.addInitScript((entries) => { if (!sessionStorage.getItem('seeded')) { sessionStorage.setItem('seeded', '1'); for (const [k, v] of entries) localStorage.setItem(k, v); } }, Object.entries(seed));
   const page = await ctx.newPage();
@@ -168,6 +168,36 @@ test('when the story asks, the keys come back to the deck: start after the boot,
   assert.equal(await focused(page), true, 'the stranger\'s question brought the keys back');
   await cmd(page, '1');
   await waitDeck(page, 'someone who was on the other end of this wire');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('help and mail rows that wrap hang under their own column, never at the line\'s start', async () => {
+  const page = await open({ viewport: { width: 1280, height: 720 } });
+  await toChapterOne(page);
+  await page.click('#divura .sysdeck-hd');
+  await cmd(page, 'help');
+  await cmd(page, 'mail');
+  await waitDeck(page, 'mail: 4 cached');
+  // Where each line of a row's text starts, against where the row itself starts.
+  const rows = await page.$$eval('#sysOut .sys-row', (els) => els.map((el) => {
+    const range = document.createRange();
+    range.selectNodeContents(el.lastElementChild);
+    const starts = new Map();
+    for (const r of range.getClientRects()) if (r.width > 0) starts.set(Math.round(r.top), Math.min(starts.get(Math.round(r.top)) ?? Infinity, r.left));
+    return { text: el.textContent, row: el.getBoundingClientRect().left, starts: [...starts.values()] };
+  }));
+  const help = rows.filter((r) => /^\s+(asa|clear|help|history|mail|save|status)\s/.test(r.text));
+  const mail = rows.filter((r) => /@/.test(r.text));
+  assert.equal(help.length, 7);
+  assert.equal(mail.length, 4);
+  assert.ok(help.some((r) => r.starts.length > 1) && mail.some((r) => r.starts.length > 1), 'at 1280 × 720 help and mail each have a row that wraps');
+  for (const r of [...help, ...mail]) {
+    assert.ok(r.starts[0] > r.row + 8, `${r.text}: the text stands beside its lead`);
+    for (const x of r.starts) assert.ok(Math.abs(x - r.starts[0]) < 1, `${r.text}: a wrapped line starts at ${x}, its column at ${r.starts[0]}`);
+  }
+  // Every help row's text starts in one column.
+  assert.ok(help.every((r) => Math.abs(r.starts[0] - help[0].starts[0]) < 1));
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
