@@ -9,6 +9,17 @@ export const TRANSCRIPT_LINES = 60;
 /** The boot of a returning player runs this much faster than the first one. */
 export const RESUME_BOOT_SCALE = 0.3;
 
+/**
+ * Why a STRING text (blanks around it taken off) is not the code, in the story's words for it:
+ * extra (the code and more), partial (a piece of it), case (its letters otherwise), wrong.
+ */
+export function pasteFault(value, code) {
+  if (value.includes(code)) return 'extra';
+  if (code.includes(value)) return 'partial';
+  if (value.toUpperCase().includes(code.toUpperCase())) return 'case';
+  return 'wrong';
+}
+
 const NO_SOUND = { play() {} };
 const NO_RECON = { play: async () => {} };
 
@@ -101,13 +112,36 @@ export function initGame({
     due.forEach((w) => w.resolve());
   }
 
+  // "Exactly this": the field holds the code and nothing else; blanks around it are forgiven.
   function pastedHolds(code) {
     const field = stringField();
-    return Boolean(field && code && String(field.value).includes(code));
+    return Boolean(field && code && String(field.value).trim() === code);
+  }
+
+  // What the field held when it was last heard, and the last value the stranger answered.
+  let heardValue = '';
+  let answeredValue = '';
+
+  /** The stranger says what is wrong with what the field holds, once for each wrong text. */
+  function answerWrongPaste() {
+    const field = stringField();
+    if (!field || !waiters.paste.length) return;
+    const value = String(field.value).trim();
+    if (!value || value === answeredValue) return;
+    answeredValue = value;
+    let said = '';
+    try {
+      said = String(story.EvaluateFunction('paste_refused', [pasteFault(value, waiters.paste[0].arg)], false) || '').trim();
+    } catch (err) {
+      console.warn(err);
+    }
+    if (said) deck.speak('stranger', said).catch(() => {});
   }
 
   function onStringInput() {
     if (!waiters.paste.length) return;
+    const field = stringField();
+    const value = field ? String(field.value) : '';
     const before = waiters.paste.length;
     settle('paste', pastedHolds);
     if (waiters.paste.length < before) {
@@ -115,7 +149,12 @@ export function initGame({
       deck.highlightString(false);
       // The story goes on in the deck, so the keys go back there with it.
       deck.focus();
+    } else if (Math.abs(value.length - heardValue.length) > 1) {
+      // More than one key's worth at once is a paste (or a drop): it is answered at once; what is
+      // typed key by key is answered when the field is left.
+      answerWrongPaste();
     }
+    heardValue = value;
   }
 
   const events = {
@@ -128,7 +167,9 @@ export function initGame({
           const field = stringField();
           if (field && !field.dataset.storyListening) {
             field.dataset.storyListening = '1';
+            heardValue = String(field.value);
             field.addEventListener('input', onStringInput);
+            field.addEventListener('change', answerWrongPaste);
           }
         }
         waiters[kind].push({ arg, resolve });

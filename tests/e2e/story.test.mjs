@@ -248,10 +248,26 @@ test('the stranger\'s code, copied from the deck and pasted into STRING, moves t
   await page.waitForFunction(() => document.getElementById('text').value === 'HELLO');
   assert.equal(await page.$eval('#text', (el) => el.classList.contains('stranger-highlight')), true, 'the field still waits for the code');
   assert.doesNotMatch(await deckText(page), /memory segment 3 of 4 restored/);
+  const strangerSays = () => page.$$eval('#sysOut .sys-stranger', (els) => els.map((e) => e.textContent));
+  const strangerBefore = (await strangerSays()).length;
+  // What was typed is answered once the field is left, in the stranger's voice.
+  await page.keyboard.press('Tab');
+  await waitDeck(page, 'that isn\'t what i gave you');
 
+  // The code pasted beside what the field held is not "exactly this".
   await page.click('#sysOut .sys-code-block');
   await page.click('#text');
+  await page.keyboard.press('End');
+  await page.keyboard.press('Control+V');
+  await waitDeck(page, 'there\'s more in the field than what i gave you');
+  assert.equal(await page.$eval('#text', (el) => el.value), 'HELLOASA-RELEASE-7F3A');
+  assert.doesNotMatch(await deckText(page), /memory segment 3 of 4 restored/);
+  assert.equal(await page.$eval('#text', (el) => el.classList.contains('stranger-highlight')), true);
+  assert.equal((await strangerSays()).length, strangerBefore + 2, 'one answer for each wrong text');
+
+  // Blanks around the code are forgiven.
   await page.keyboard.press('Control+A');
+  await page.keyboard.type(' ');
   await page.keyboard.press('Control+V');
   await waitDeck(page, 'memory segment 3 of 4 restored');
   const after = await page.evaluate(() => ({
@@ -259,7 +275,7 @@ test('the stranger\'s code, copied from the deck and pasted into STRING, moves t
     highlight: document.getElementById('text').classList.contains('stranger-highlight'),
     deckFocused: document.getElementById('divura').classList.contains('focused'),
   }));
-  assert.deepEqual(after, { value: 'ASA-RELEASE-7F3A', highlight: false, deckFocused: true });
+  assert.deepEqual(after, { value: ' ASA-RELEASE-7F3A', highlight: false, deckFocused: true });
   await pick(page, 2);
   await waitDeck(page, 'END OF SCENE 01');
   await cmd(page, 'status');
