@@ -72,7 +72,8 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
     const choice = output.offerToChoices(line);
     if (choice === 'picked') return;
     if (choice === 'invalid') {
-      api.print(`no choice ${line.trim()} here`, 'sys-err');
+      output.print(PROMPT_LEAD + line, 'sys-echo');
+      api.print(`no choice ${line.trim()} here — pick 1 to ${output.openChoiceCount}`, 'sys-err');
       return;
     }
     output.print(PROMPT_LEAD + line, 'sys-echo').then(() => output.scrollToEnd());
@@ -158,16 +159,32 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
     restoreTranscript: (records) => restoreTranscript(api, records),
   }));
 
-  /** Tab: completes the command name being typed; where several fit, they are listed. */
+  // Where several names fit, the first Tab that cannot go further lists them; each Tab after it,
+  // with the line as that Tab left it, puts the next one in.
+  let cycle = null;
+
+  function setLine(text) {
+    editor.clear();
+    editor.insert(text);
+    render();
+  }
+
+  /** Tab: completes the command name being typed; where several fit, they are listed, then cycled. */
   function complete() {
+    if (cycle && editor.text === cycle.text) {
+      cycle.at = (cycle.at + 1) % cycle.options.length;
+      cycle.text = cycle.lead + cycle.options[cycle.at];
+      setLine(cycle.text);
+      return;
+    }
+    cycle = null;
     const names = commandNames(SYS_CMDS, { phase, ...commandContext });
     const { text, options } = completeLine(editor.text, names);
     if (text !== editor.text) {
-      editor.clear();
-      editor.insert(text);
-      render();
+      setLine(text);
     } else if (options.length > 1) {
       api.print(options.join('  '), 'sys-dim');
+      cycle = { lead: text.match(/^\s*/)[0], options, at: -1, text };
     }
   }
 
@@ -179,23 +196,30 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
     focus: api.focus,
     blur: api.blur,
     type(text) {
+      cycle = null;
       sound.play('key');
       if (editor.insert(text)) render();
     },
     paste(text) {
+      cycle = null;
       if (editor.insert(text)) render();
       sound.play('afterpaste');
     },
     backspace() {
+      cycle = null;
       sound.play('key');
       if (editor.backspace()) render();
     },
     submit() {
+      cycle = null;
       sound.play('key');
       submit();
     },
     complete,
-    recall(dir) { if (dir < 0 ? editor.recallPrevious() : editor.recallNext()) render(); },
+    recall(dir) {
+      cycle = null;
+      if (dir < 0 ? editor.recallPrevious() : editor.recallNext()) render();
+    },
   });
 
   new ResizeObserver(() => output.relayout()).observe(outEl);

@@ -239,5 +239,7 @@ export function createOutput(outEl, { timeScale = () => 1, onChoicesOpen = () =>
     print, printRow, typeLine, speak, choose, codeBlock, printFetch, printBoot, clear,
     offerToChoices, scrollToEnd, relayout, idle: queue.idle,
     get hasOpenChoices() { return openSet !== null; },
+    /** How many choices the open set offers (0 with none open). */
+    get openChoiceCount() { return openSet ? openSet.options.length : 0; },
   };
 }

@@ -154,6 +154,28 @@ test('the input line edits, recalls and pastes', async () => {
   assert.deepEqual(page.errors, []);
 });
 
+test('Tab completes a name, lists an ambiguous start once, then cycles through its names', async () => {
+  const page = await openPage(browser);
+  const listings = async () => (await lines(page)).filter((l) => l === 'help  history').length;
+  await page.keyboard.type('h');
+  const seen = [];
+  for (let i = 0; i < 4; i++) {
+    await page.keyboard.press('Tab');
+    seen.push(await typed(page));
+  }
+  assert.deepEqual(seen, ['h', 'help', 'history', 'help']);
+  assert.equal(await listings(), 1, 'the names are listed once, at the first Tab');
+  // Any other key ends the cycle: the next Tab completes what the line holds now.
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Tab');
+  assert.equal(await typed(page), 'help ');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('h');
+  await page.keyboard.press('Tab');
+  assert.equal(await listings(), 2, 'a new ambiguous start is listed again');
+  assert.deepEqual(page.errors, []);
+});
+
 test('submitted lines are echoed and answered from SYS_CMDS', async () => {
   const page = await openPage(browser);
   await submit(page, 'help');
@@ -189,7 +211,7 @@ test('a choice set picks once, by click or by number, then locks for good', asyn
   assert.deepEqual(await lines(page, '.sys-choice'), ['1. who are you?', '2. what wire?', '3. say nothing']);
 
   await submit(page, '7');
-  assert.equal((await lines(page)).at(-1), 'no choice 7 here', 'a number outside the set is refused, the set stays open');
+  assert.deepEqual((await lines(page)).slice(-2), ['~$\u00a07', 'no choice 7 here — pick 1 to 3'], 'a number outside the set is echoed and refused, the set stays open');
   await page.click('.sys-choice >> nth=1');
   assert.deepEqual(await page.evaluate(() => window.picks), [1]);
   const after = await page.evaluate(() => ({
