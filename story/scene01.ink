@@ -68,6 +68,16 @@ VAR read_line7 = false
     }
 }
 
+// What the stranger says when the STRING field holds something other than the code: more than
+// the code (extra), part of it (partial), its letters in another case (case), or something else.
+=== function paste_refused(why) ===
+{
+- why == "extra": ~ return "not that. there's more in the field than what i gave you. clear it. the code, nothing around it."
+- why == "partial": ~ return "that's only part of it. all of it, root. exactly this."
+- why == "case": ~ return "close. the letters stand as i wrote them. exactly this."
+- else: ~ return "that isn't what i gave you. click the code in the deck to copy it, then paste it there."
+}
+
 === prologue ===
 ~ stage = 0
 archive scan: /var/spool/quill/scene01.rcn — 4 segments, 1 sealed, 1 damaged # pause:900

@@ -41,7 +41,7 @@ export const SYS_CMDS = {
         : usable.map(([n, c]) => [n, c.summary]);
       const width = Math.max(...rows.map(([n]) => n.length)) + 2;
       deck.print('available commands:', 'sys-dim');
-      for (const [name, summary] of rows) deck.print(`  ${name.padEnd(width)}${summary}`);
+      for (const [name, summary] of rows) deck.printRow(`  ${name.padEnd(width)}`, summary);
       if (phase !== 'gate') deck.print('Tab completes a command · a number picks a choice', 'sys-dim');
     },
   },
@@ -78,7 +78,7 @@ export const SYS_CMDS = {
       const unread = mail.unreadCount();
       deck.print(`mail: ${mail.messages.length} cached, ${unread} unread`, 'sys-dim');
       mail.messages.forEach((m) => {
-        deck.print(`  ${read.has(m.id) ? ' ' : '●'} ${m.from} — ${m.subject}${m.corrupt ? '  [damaged]' : ''}`);
+        deck.printRow(`  ${read.has(m.id) ? ' ' : '●'} `, `${m.from} — ${m.subject}${m.corrupt ? '  [damaged]' : ''}`);
       });
       await showModule('mail');
     },

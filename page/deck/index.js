@@ -3,7 +3,7 @@
 import './deck.css';
 import { LineEditor } from './line-editor.js';
 import { createOutput } from './output.js';
-import { attachKeyboard } from './keyboard.js';
+import { attachKeyboard, isTextField } from './keyboard.js';
 import { createInterpreter } from './interpreter.js';
 import { SYS_CMDS, completeLine, commandNames } from './commands.js';
 import { captureTranscript, restoreTranscript } from './transcript.js';
@@ -28,16 +28,22 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
   let startHandler = null;
   // What the commands get besides the deck (the game's API), handed over once the game is up.
   let commandContext = {};
+  // The start command's hand-over: from the boot's end until the story has reached what it asks
+  // the player for, the prompt stays dead, so a command the console has just named is never
+  // refused because the story has not caught up.
+  let handover = null;
+  let liveWhenHandedOver = false;
   const state = {
     get focused() { return deckEl.classList.contains('focused'); },
     get booting() { return deckEl.classList.contains('booting'); },
+    get choicesOpen() { return output.hasOpenChoices; },
   };
 
   const api = {
     /** Multiplies every typing-out pause; tests make it small. */
     timeScale: 1,
   };
-  const output = createOutput(outEl, { timeScale: () => api.timeScale });
+  const output = createOutput(outEl, { timeScale: () => api.timeScale, onChoicesOpen: () => api.claimKeys() });
 
   const render = () => { typedEl.textContent = editor.text; };
 
@@ -48,7 +54,15 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
     context: () => commandContext,
     onStart: () => {
       if (!startHandler) { api.print('quill: boot image missing', 'sys-err'); return undefined; }
-      return startHandler();
+      const started = Promise.resolve(startHandler());
+      handover = started;
+      const release = () => {
+        if (handover !== started) return;
+        handover = null;
+        if (liveWhenHandedOver) api.setBooting(false);
+      };
+      started.then(release, release);
+      return started;
     },
   });
 
@@ -58,7 +72,8 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
     const choice = output.offerToChoices(line);
     if (choice === 'picked') return;
     if (choice === 'invalid') {
-      api.print(`no choice ${line.trim()} here`, 'sys-err');
+      output.print(PROMPT_LEAD + line, 'sys-echo');
+      api.print(`no choice ${line.trim()} here — pick 1 to ${output.openChoiceCount}`, 'sys-err');
       return;
     }
     output.print(PROMPT_LEAD + line, 'sys-echo').then(() => output.scrollToEnd());
@@ -75,6 +90,7 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
   Object.defineProperties(api, Object.getOwnPropertyDescriptors({
     // Printing.
     print: output.print,
+    printRow: output.printRow,
     typeLine: output.typeLine,
     speak: output.speak,
     choose: output.choose,
@@ -97,7 +113,17 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
       deckEl.classList.remove('focused');
     },
     get focused() { return state.focused; },
+    /**
+     * The story asks the player something: the deck takes the keys back, unless a text field of
+     * the page is being edited (its typing is never cut off) or the context menu is open.
+     */
+    claimKeys() {
+      if (state.focused || isTextField(document.activeElement) || isMenuOpen()) return;
+      api.focus();
+    },
     setBooting(on) {
+      liveWhenHandedOver = !on && handover !== null;
+      if (liveWhenHandedOver) return;
       deckEl.classList.toggle('booting', on);
       if (on) phase = 'booting';
       else if (phase === 'booting') phase = 'live';
@@ -133,16 +159,32 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
     restoreTranscript: (records) => restoreTranscript(api, records),
   }));
 
-  /** Tab: completes the command name being typed; where several fit, they are listed. */
+  // Where several names fit, the first Tab that cannot go further lists them; each Tab after it,
+  // with the line as that Tab left it, puts the next one in.
+  let cycle = null;
+
+  function setLine(text) {
+    editor.clear();
+    editor.insert(text);
+    render();
+  }
+
+  /** Tab: completes the command name being typed; where several fit, they are listed, then cycled. */
   function complete() {
+    if (cycle && editor.text === cycle.text) {
+      cycle.at = (cycle.at + 1) % cycle.options.length;
+      cycle.text = cycle.lead + cycle.options[cycle.at];
+      setLine(cycle.text);
+      return;
+    }
+    cycle = null;
     const names = commandNames(SYS_CMDS, { phase, ...commandContext });
     const { text, options } = completeLine(editor.text, names);
     if (text !== editor.text) {
-      editor.clear();
-      editor.insert(text);
-      render();
+      setLine(text);
     } else if (options.length > 1) {
       api.print(options.join('  '), 'sys-dim');
+      cycle = { lead: text.match(/^\s*/)[0], options, at: -1, text };
     }
   }
 
@@ -154,23 +196,30 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
     focus: api.focus,
     blur: api.blur,
     type(text) {
+      cycle = null;
       sound.play('key');
       if (editor.insert(text)) render();
     },
     paste(text) {
+      cycle = null;
       if (editor.insert(text)) render();
       sound.play('afterpaste');
     },
     backspace() {
+      cycle = null;
       sound.play('key');
       if (editor.backspace()) render();
     },
     submit() {
+      cycle = null;
       sound.play('key');
       submit();
     },
     complete,
-    recall(dir) { if (dir < 0 ? editor.recallPrevious() : editor.recallNext()) render(); },
+    recall(dir) {
+      cycle = null;
+      if (dir < 0 ? editor.recallPrevious() : editor.recallNext()) render();
+    },
   });
 
   new ResizeObserver(() => output.relayout()).observe(outEl);

@@ -3,10 +3,15 @@ import assert from 'node:assert/strict';
 import { createInterpreter, isStartCommand, parseCommand } from './interpreter.js';
 import { SYS_CMDS } from './commands.js';
 
-// The deck's print/clear, recorded as the interpreter calls them.
+// The deck's print/clear, recorded as the interpreter calls them; a row is recorded as its line.
 function recordingDeck() {
   const lines = [];
-  return { lines, print: (text, kind = '') => lines.push([kind, text]), clear: () => lines.splice(0) };
+  return {
+    lines,
+    print: (text, kind = '') => lines.push([kind, text]),
+    printRow: (lead, text, kind = '') => lines.push([kind, lead + text]),
+    clear: () => lines.splice(0),
+  };
 }
 
 function setup(phase = 'live', table = SYS_CMDS) {

@@ -5,7 +5,7 @@
 const TEXT_INPUT_TYPES = new Set(['text', 'search', 'url', 'tel', 'email', 'password', 'number', '']);
 
 /** A field of the page that takes typed text of its own. */
-function isTextField(el) {
+export function isTextField(el) {
   if (!el || el === document.body) return false;
   if (el.isContentEditable) return true;
   if (el.tagName === 'TEXTAREA') return !el.hasAttribute('data-clipboard-scratch');
@@ -22,7 +22,7 @@ function printableChar(e) {
 
 /**
  * deckEl:      the deck unit (#divura)
- * state:       { focused, booting } read live
+ * state:       { focused, booting, choicesOpen } read live
  * isMenuOpen:  whether the page's context menu is open
  * actions:     focus(), blur(), type(text), paste(text), backspace(), submit(), recall(±1), complete()
  */
@@ -33,6 +33,15 @@ export function attachKeyboard(deckEl, state, isMenuOpen, actions) {
       if (e.key === '`' && !e.ctrlKey && !e.metaKey && !e.altKey) {
         e.preventDefault();
         actions.focus();
+        return;
+      }
+      // While the story waits for a pick, its number is meant for the deck wherever the keyboard
+      // was left; Enter stays with whatever holds the keyboard until a digit brings it here.
+      const digit = printableChar(e);
+      if (state.choicesOpen && !state.booting && !isMenuOpen() && digit !== null && /^[0-9]$/.test(digit)) {
+        e.preventDefault();
+        actions.focus();
+        actions.type(digit);
       }
       return;
     }

@@ -16,7 +16,11 @@ const FOLLOW_SLACK_PX = 24;
 const COPY_FEEDBACK_MS = 1600;
 
 
-export function createOutput(outEl, { timeScale = () => 1 } = {}) {
+/**
+ * timeScale():     multiplies every typing-out pause
+ * onChoicesOpen(): called once a set of choices is on show and waits for a pick
+ */
+export function createOutput(outEl, { timeScale = () => 1, onChoicesOpen = () => {} } = {}) {
   const queue = createOutputQueue();
   let openSet = null;
 
@@ -69,6 +73,24 @@ export function createOutput(outEl, { timeScale = () => 1 } = {}) {
 
   function print(text, kind = '') {
     return queue.enqueue(() => append(lineEl(kind, String(text))));
+  }
+
+  /**
+   * A line in two columns, a table row of the deck: `lead` (a name, a marker) and `text` beside
+   * it, whose wrapped lines hang under its own first character rather than under the lead.
+   */
+  function printRow(lead, text, kind = '') {
+    return queue.enqueue(() => {
+      const el = lineEl(kind ? `sys-row ${kind}` : 'sys-row');
+      const leadEl = document.createElement('span');
+      leadEl.className = 'sys-row-lead';
+      leadEl.textContent = String(lead);
+      const textEl = document.createElement('span');
+      textEl.className = 'sys-row-text';
+      textEl.textContent = String(text);
+      el.append(leadEl, textEl);
+      return append(el);
+    });
   }
 
   function typeLine(text, kind = '', { charDelay = CHAR_DELAY_MS } = {}) {
@@ -132,6 +154,7 @@ export function createOutput(outEl, { timeScale = () => 1 } = {}) {
         set.lines.push(append(el));
       });
       openSet = set;
+      onChoicesOpen();
     });
     return picked;
   }
@@ -213,8 +236,10 @@ export function createOutput(outEl, { timeScale = () => 1 } = {}) {
   }
 
   return {
-    print, typeLine, speak, choose, codeBlock, printFetch, printBoot, clear,
+    print, printRow, typeLine, speak, choose, codeBlock, printFetch, printBoot, clear,
     offerToChoices, scrollToEnd, relayout, idle: queue.idle,
     get hasOpenChoices() { return openSet !== null; },
+    /** How many choices the open set offers (0 with none open). */
+    get openChoiceCount() { return openSet ? openSet.options.length : 0; },
   };
 }

@@ -5,7 +5,7 @@
 const SPEAKER_CLASSES = { 'sys-stranger': 'stranger', 'sys-oren': 'oren' };
 const TRANSIENT = ['copied', 'copy-failed'];
 
-/** The last `limit` lines of the output as [{ k, t } | { sp, tag, t } | { code }]. */
+/** The last `limit` lines of the output as [{ k, t } | { sp, tag, t } | { code } | { row, k }]. */
 export function captureTranscript(outEl, limit) {
   const out = [];
   for (const el of outEl.children) {
@@ -17,6 +17,9 @@ export function captureTranscript(outEl, limit) {
       const sp = Object.entries(SPEAKER_CLASSES).find(([c]) => cls.includes(c));
       const msg = tag.nextElementSibling;
       out.push({ sp: sp ? sp[1] : 'asa', tag: tag.textContent, t: msg ? msg.textContent : '' });
+    } else if (cls.includes('sys-row')) {
+      const [lead, text] = Array.from(el.children, (c) => c.textContent);
+      out.push({ row: [lead || '', text || ''], k: cls.filter((c) => c !== 'sys-row').join(' ') });
     } else if (cls.includes('sys-code-block')) {
       out.push({ code: el.textContent });
     } else {
@@ -31,6 +34,9 @@ export function restoreTranscript(deck, records) {
   for (const r of Array.isArray(records) ? records : []) {
     if (!r || typeof r !== 'object') continue;
     if (typeof r.code === 'string') deck.codeBlock(r.code);
+    else if (Array.isArray(r.row) && r.row.length === 2 && r.row.every((c) => typeof c === 'string')) {
+      deck.printRow(r.row[0], r.row[1], typeof r.k === 'string' ? r.k.replace(/[^\w\s-]/g, '') : '');
+    }
     else if (typeof r.sp === 'string' && typeof r.t === 'string') {
       deck.speak(r.sp, r.t, { typed: false, tag: typeof r.tag === 'string' ? r.tag : undefined }).catch(() => {});
     } else if (typeof r.t === 'string') deck.print(r.t, typeof r.k === 'string' ? r.k.replace(/[^\w\s-]/g, '') : '');

@@ -9,6 +9,17 @@ export const TRANSCRIPT_LINES = 60;
 /** The boot of a returning player runs this much faster than the first one. */
 export const RESUME_BOOT_SCALE = 0.3;
 
+/**
+ * Why a STRING text (blanks around it taken off) is not the code, in the story's words for it:
+ * extra (the code and more), partial (a piece of it), case (its letters otherwise), wrong.
+ */
+export function pasteFault(value, code) {
+  if (value.includes(code)) return 'extra';
+  if (code.includes(value)) return 'partial';
+  if (value.toUpperCase().includes(code.toUpperCase())) return 'case';
+  return 'wrong';
+}
+
 const NO_SOUND = { play() {} };
 const NO_RECON = { play: async () => {} };
 
@@ -21,7 +32,7 @@ function clock(d) {
  * ink:              the ink runtime ({ Story })
  * storyJson:        the compiled story
  * deck:             the deck's API (print, speak, codeBlock, choose, alert, highlightString,
- *                   transcript, restoreTranscript)
+ *                   transcript, restoreTranscript, claimKeys, idle, focus)
  * sound:            the sound engine (play)
  * recon:            the reconstruction (play → Promise)
  * mail:             { unlock, readIds, restore, unreadCount, messages }
@@ -101,13 +112,36 @@ export function initGame({
     due.forEach((w) => w.resolve());
   }
 
+  // "Exactly this": the field holds the code and nothing else; blanks around it are forgiven.
   function pastedHolds(code) {
     const field = stringField();
-    return Boolean(field && code && String(field.value).includes(code));
+    return Boolean(field && code && String(field.value).trim() === code);
+  }
+
+  // What the field held when it was last heard, and the last value the stranger answered.
+  let heardValue = '';
+  let answeredValue = '';
+
+  /** The stranger says what is wrong with what the field holds, once for each wrong text. */
+  function answerWrongPaste() {
+    const field = stringField();
+    if (!field || !waiters.paste.length) return;
+    const value = String(field.value).trim();
+    if (!value || value === answeredValue) return;
+    answeredValue = value;
+    let said = '';
+    try {
+      said = String(story.EvaluateFunction('paste_refused', [pasteFault(value, waiters.paste[0].arg)], false) || '').trim();
+    } catch (err) {
+      console.warn(err);
+    }
+    if (said) deck.speak('stranger', said).catch(() => {});
   }
 
   function onStringInput() {
     if (!waiters.paste.length) return;
+    const field = stringField();
+    const value = field ? String(field.value) : '';
     const before = waiters.paste.length;
     settle('paste', pastedHolds);
     if (waiters.paste.length < before) {
@@ -115,7 +149,12 @@ export function initGame({
       deck.highlightString(false);
       // The story goes on in the deck, so the keys go back there with it.
       deck.focus();
+    } else if (Math.abs(value.length - heardValue.length) > 1) {
+      // More than one key's worth at once is a paste (or a drop): it is answered at once; what is
+      // typed key by key is answered when the field is left.
+      answerWrongPaste();
     }
+    heardValue = value;
   }
 
   const events = {
@@ -128,11 +167,15 @@ export function initGame({
           const field = stringField();
           if (field && !field.dataset.storyListening) {
             field.dataset.storyListening = '1';
+            heardValue = String(field.value);
             field.addEventListener('input', onStringInput);
+            field.addEventListener('change', answerWrongPaste);
           }
         }
         waiters[kind].push({ arg, resolve });
         if (kind === 'paste') onStringInput();
+        // The story asks for a command: the deck is where it is typed.
+        if (kind === 'start') deck.claimKeys();
       });
     },
   };
@@ -163,7 +206,7 @@ export function initGame({
     recon: () => recon.play(),
   };
 
-  function makeRunner() {
+  function makeRunner(onStop = () => {}) {
     return createRunner({
       story,
       deck,
@@ -174,6 +217,7 @@ export function initGame({
       onStep() {
         takeSnapshot();
         progress.save();
+        onStop();
       },
     });
   }
@@ -229,10 +273,16 @@ export function initGame({
         ended: this.ended,
       };
     },
-    /** After the boot: say what happened to stored progress, restore a save, play the story. */
+    /**
+     * After the boot: say what happened to stored progress, restore a save, play the story.
+     * Resolves once the story first stops for the player (or ends, or fails), so whoever hands
+     * the console over knows the story can take what it has just asked for.
+     */
     async begin() {
       if (begun) return;
       begun = true;
+      let stopped;
+      const firstStop = new Promise((resolve) => { stopped = resolve; });
       if (loaded.state === 'reset') {
         deck.print(`saved progress ${loaded.reason}: starting a new game${loaded.kept ? ' (the old data is kept aside)' : ''}`, 'sys-err');
       }
@@ -244,11 +294,14 @@ export function initGame({
         for (const name of rec.unlocks) if (name === 'chapter1') await unlock(name);
         showSaveStatus(`SAVED ${clock(new Date(rec.savedAt))}`);
       }
-      runner = makeRunner();
+      runner = makeRunner(stopped);
       runner.run().catch((err) => {
         console.error(err);
         deck.print(`story: ${err && err.message ? err.message : err}`, 'sys-err');
-      });
+      }).finally(stopped);
+      await firstStop;
+      // What the story asked is on show before the prompt is.
+      await deck.idle();
     },
     /** SAVE / `save`. */
     save: () => progress.save(),

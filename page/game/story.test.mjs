@@ -8,6 +8,7 @@ import { createRequire } from 'node:module';
 import { compileInk } from '../../tools/ink-story.mjs';
 import { createRunner, parseTags, parseEvent, storyRevision } from './runner.js';
 import { MAIL_MESSAGES } from '../mail/messages.js';
+import { pasteFault } from './index.js';
 
 const require = createRequire(import.meta.url);
 const { Story } = require('inkjs');
@@ -160,6 +161,23 @@ test('a message from line 7 opened before the story asks for it is not asked for
     assert.ok(run.log.some((l) => /You read it first|You have opened the one from line 7/.test(l)), `path ${picks}: ${run.log.slice(-8).join(' / ')}`);
     assert.equal(asked((await play(picks)).log), true, 'without it the story asks');
   }
+});
+
+test('a STRING that is not exactly the code gets the stranger\'s word on what is wrong with it', () => {
+  const code = 'ASA-RELEASE-7F3A';
+  const cases = [
+    ['QUILLMORASA-RELEASE-7F3A', 'extra'],
+    ['ASA-RELEASE-7F3A ASA-RELEASE-7F3A', 'extra'],
+    ['ASA-RELEASE', 'partial'],
+    ['asa-release-7f3a', 'case'],
+    ['HELLO', 'wrong'],
+    ['ASA-RELEASE-7F3B', 'wrong'],
+  ];
+  for (const [value, fault] of cases) assert.equal(pasteFault(value, code), fault, value);
+  const story = new Story(JSON_TEXT);
+  const said = ['extra', 'partial', 'case', 'wrong'].map((why) => story.EvaluateFunction('paste_refused', [why], false));
+  assert.equal(new Set(said).size, 4, 'each fault has its own answer');
+  for (const line of said) assert.ok(typeof line === 'string' && line.length > 10 && line === line.toLowerCase(), `the stranger's lower-case voice: ${line}`);
 });
 
 test('a compile error names the ink file and its line', () => {

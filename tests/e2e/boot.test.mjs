@@ -100,6 +100,8 @@ test('the start command plays the boot once and hands over the console', async (
   // What the rest of the boot does is read from what it leaves behind: it need not take its time.
   await page.evaluate(() => { QUILL.boot.timeScale = 0.02; });
   assert.equal(await bootFinished(page), 'done');
+  // The console is handed over once the story waits for what it asks the player.
+  await page.waitForFunction(() => !document.getElementById('divura').classList.contains('booting'));
   // The deck's lines go through its output queue: read the end once it has printed them all.
   await page.evaluate(() => QUILL.deck.idle());
   const end = await page.evaluate(() => ({
@@ -116,6 +118,7 @@ test('the start command plays the boot once and hands over the console', async (
     trace: window.bootTrace,
     atEnd: (({ scrollTop, clientHeight, scrollHeight }) => scrollTop + clientHeight >= scrollHeight - 2)(document.getElementById('sysOut')),
     last: document.querySelector('#sysOut > :last-child').textContent,
+    ready: Array.from(document.querySelectorAll('#sysOut > *')).some((e) => e.textContent === 'console ready. type help for the command list.'),
   }));
   assert.equal(end.bootHidden, true);
   assert.equal(end.booting, false);
@@ -125,7 +128,8 @@ test('the start command plays the boot once and hands over the console', async (
   assert.ok(end.bootLines >= 30, `the verbose log stays in the deck (${end.bootLines} lines)`);
   assert.deepEqual(end.echoes, ['~$\u00a0  RUN Quill ', '~$\u00a0ostravenfetch'], 'nothing typed during the boot was taken');
   assert.equal(end.fetch, 1);
-  assert.deepEqual([end.atEnd, end.last], [true, 'console ready. type help for the command list.'], 'the deck shows its newest line once the prompt is back');
+  assert.equal(end.ready, true);
+  assert.deepEqual([end.atEnd, end.last], [true, 'type start when you are ready.'], 'the deck shows its newest line, the story\'s request, once the prompt is back');
   assert.deepEqual([end.emblem.length, [...new Set(end.emblem)]], [36, [107]]);
   assert.equal(end.fill, 100);
   assert.equal(end.trace.emblemBeforeFetch, 0, 'the emblem stays empty until the fetch has run');

@@ -58,11 +58,21 @@ test('keys reach the deck only while it holds focus, never past a page text fiel
 
   await page.keyboard.press('Escape');
   assert.equal(await focused(page), false);
+  // Out of focus is plain to see: the hint in full, the prompt dimmed and naming the way back.
   const look = await page.evaluate(() => ({
     caret: getComputedStyle(document.querySelector('.sys-line .cursor')).visibility,
     hint: getComputedStyle(document.querySelector('.sys-hint')).opacity,
+    lead: getComputedStyle(document.querySelector('.prompt-lead')).opacity,
+    says: getComputedStyle(document.querySelector('.sys-line'), '::after').content,
   }));
-  assert.deepEqual(look, { caret: 'hidden', hint: '0.45' });
+  assert.deepEqual(look, { caret: 'hidden', hint: '1', lead: '0.35', says: '"[ ` ] to type here"' });
+  await page.keyboard.press('`');
+  const focusedLook = await page.evaluate(() => ({
+    hint: getComputedStyle(document.querySelector('.sys-hint')).opacity,
+    says: getComputedStyle(document.querySelector('.sys-line'), '::after').content,
+  }));
+  assert.deepEqual(focusedLook, { hint: '0', says: 'none' });
+  await page.keyboard.press('Escape');
   await page.keyboard.type('abc');
   assert.equal(await typed(page), '', 'keys before focus never reach the deck');
 
@@ -144,6 +154,28 @@ test('the input line edits, recalls and pastes', async () => {
   assert.deepEqual(page.errors, []);
 });
 
+test('Tab completes a name, lists an ambiguous start once, then cycles through its names', async () => {
+  const page = await openPage(browser);
+  const listings = async () => (await lines(page)).filter((l) => l === 'help  history').length;
+  await page.keyboard.type('h');
+  const seen = [];
+  for (let i = 0; i < 4; i++) {
+    await page.keyboard.press('Tab');
+    seen.push(await typed(page));
+  }
+  assert.deepEqual(seen, ['h', 'help', 'history', 'help']);
+  assert.equal(await listings(), 1, 'the names are listed once, at the first Tab');
+  // Any other key ends the cycle: the next Tab completes what the line holds now.
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Tab');
+  assert.equal(await typed(page), 'help ');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('h');
+  await page.keyboard.press('Tab');
+  assert.equal(await listings(), 2, 'a new ambiguous start is listed again');
+  assert.deepEqual(page.errors, []);
+});
+
 test('submitted lines are echoed and answered from SYS_CMDS', async () => {
   const page = await openPage(browser);
   await submit(page, 'help');
@@ -179,7 +211,7 @@ test('a choice set picks once, by click or by number, then locks for good', asyn
   assert.deepEqual(await lines(page, '.sys-choice'), ['1. who are you?', '2. what wire?', '3. say nothing']);
 
   await submit(page, '7');
-  assert.equal((await lines(page)).at(-1), 'no choice 7 here', 'a number outside the set is refused, the set stays open');
+  assert.deepEqual((await lines(page)).slice(-2), ['~$\u00a07', 'no choice 7 here — pick 1 to 3'], 'a number outside the set is echoed and refused, the set stays open');
   await page.click('.sys-choice >> nth=1');
   assert.deepEqual(await page.evaluate(() => window.picks), [1]);
   const after = await page.evaluate(() => ({
@@ -204,6 +236,65 @@ test('a choice set picks once, by click or by number, then locks for good', asyn
   assert.deepEqual(await page.evaluate(() => window.picks), [1, 1]);
   assert.equal(await page.$$eval('.sys-echo', (e) => e.length), before);
   assert.equal((await lines(page)).at(-1), 'right');
+  assert.deepEqual(page.errors, []);
+});
+
+test('an open choice set takes its number from anywhere outside a text field and the keys come back with it', async () => {
+  const page = await openPage(browser);
+  await addField(page);
+  await page.evaluate(() => {
+    const b = document.createElement('button');
+    b.id = 'probeButton';
+    b.style.cssText = 'position:fixed;left:4px;top:60px;z-index:20000';
+    b.textContent = 'probe';
+    window.presses = 0;
+    window.picks = [];
+    b.addEventListener('click', () => { window.presses += 1; });
+    document.body.appendChild(b);
+  });
+  const ask = (options) => page.evaluate((o) => { QUILL.deck.choose(o).then((i) => window.picks.push(i)); }, options);
+  const seen = () => page.evaluate(() => ({ picks: window.picks, presses: window.presses, focused: QUILL.deck.focused, field: document.getElementById('probeField').value }));
+
+  // A digit with a button holding the keyboard: it reaches the deck, and Enter then picks.
+  await ask(['left', 'right', 'back']);
+  await page.keyboard.press('Escape');
+  await page.focus('#probeButton');
+  await page.keyboard.press('2');
+  assert.equal(await typed(page), '2');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await seen(), { picks: [1], presses: 0, focused: true, field: '' });
+
+  // The next question takes the keys back from a button; Enter alone keeps pressing the button.
+  await page.keyboard.press('Escape');
+  await page.focus('#probeButton');
+  await ask(['up', 'down']);
+  assert.equal(await page.evaluate(() => QUILL.deck.focused), true, 'the question brought the keys back');
+  await page.keyboard.press('Escape');
+  await page.focus('#probeButton');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await seen(), { picks: [1], presses: 1, focused: false, field: '' });
+
+  // A text field being edited keeps its keys, digits and questions alike.
+  await page.click('#probeField');
+  await page.keyboard.type('1');
+  await ask(['in', 'out']);
+  await page.keyboard.type('2');
+  assert.deepEqual(await seen(), { picks: [1, -1], presses: 1, focused: false, field: '12' });
+  assert.equal(await typed(page), '');
+
+  // A click on a button leaves the question open to its number.
+  await page.click('#probeButton');
+  await page.keyboard.press('1');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await seen(), { picks: [1, -1, 0], presses: 2, focused: true, field: '12' });
+
+  // With no question open a digit is the focused control's business alone.
+  await page.keyboard.press('Escape');
+  await page.focus('#probeButton');
+  await page.keyboard.press('1');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await seen(), { picks: [1, -1, 0], presses: 3, focused: false, field: '12' });
+  assert.equal(await typed(page), '');
   assert.deepEqual(page.errors, []);
 });
 

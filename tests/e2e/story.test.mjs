@@ -14,8 +14,8 @@ after(async () => { await browser?.close(); });
 const KEYS = { current: 'quillmor.progress.v1.current', a: 'quillmor.progress.v1.a', b: 'quillmor.progress.v1.b', backup: 'quillmor.progress.backup' };
 
 /** A fresh context; `seed` is written into storage before the page's own scripts run. */
-async function open({ seed = null, context = null } = {}) {
-  const ctx = context || await browser.newContext({ viewport: { width: 1600, height: 900 }, permissions: ['clipboard-read', 'clipboard-write'] });
+async function open({ seed = null, context = null, viewport = { width: 1600, height: 900 } } = {}) {
+  const ctx = context || await browser.newContext({ viewport, permissions: ['clipboard-read', 'clipboard-write'] });
   await ctx.route(/^https?:\/\//, (route) => route.abort());
   if (seed) await ctx.addInitScript((entries) => { if (!sessionStorage.getItem('seeded')) { sessionStorage.setItem('seeded', '1'); for (const [k, v] of entries) localStorage.setItem(k, v); } }, Object.entries(seed));
   const page = await ctx.newPage();
@@ -116,6 +116,92 @@ test('from run quill to chapter 1: the reconstruction, every unlock, and ASA ans
   await page.context().close();
 });
 
+test('the prompt comes back only when the story can take what it asks for: start at once is taken', async () => {
+  const page = await open();
+  // The story's own pause before the prologue at its real length, so a prompt handed over before
+  // the story waits for start has a whole second of refusing it.
+  await page.evaluate(() => { window.QUILL.deck.timeScale = 1; });
+  await cmd(page, 'run quill');
+  await page.waitForFunction(() => {
+    const deck = document.getElementById('divura');
+    return !deck.classList.contains('booting') && getComputedStyle(deck.querySelector('.sys-line')).display !== 'none';
+  });
+  await cmd(page, 'start');
+  await page.evaluate(() => { window.QUILL.deck.timeScale = 0.01; });
+  // Taken or refused, whichever the deck says first.
+  await page.waitForFunction(() => Array.from(document.querySelectorAll('#sysOut > *'))
+    .some((e) => /^start:|SCENE 01 rebuilt/.test(e.textContent)));
+  const out = await page.$$eval('#sysOut > *', (els) => els.map((e) => e.textContent));
+  assert.deepEqual(out.filter((l) => /^start:/.test(l)), [], 'start was not refused');
+  // The console hands over with the story's request as the last thing it said.
+  const asked = out.indexOf('type start when you are ready.');
+  assert.ok(asked >= 0 && asked < out.indexOf('~$\u00a0start'), 'the prologue asked before the player typed');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('when the story asks, the keys come back to the deck: start after the boot, a pick after the mail', async () => {
+  const page = await open();
+  const focused = () => page.$eval('#divura', (el) => el.classList.contains('focused'));
+  // A boot of a few seconds, long enough to click away from the deck while it plays.
+  await page.evaluate(() => { window.QUILL.boot.timeScale = 0.2; });
+  await cmd(page, 'run quill');
+  await page.mouse.click(1000, 400);
+  assert.deepEqual(await page.evaluate(() => ({
+    focused: document.getElementById('divura').classList.contains('focused'),
+    asked: document.getElementById('sysOut').textContent.includes('type start when you are ready'),
+  })), { focused: false, asked: false }, 'the click took the keys before the story asked');
+  await waitDeck(page, 'type start when you are ready');
+  await page.waitForFunction(() => !document.getElementById('divura').classList.contains('booting'));
+  assert.equal(await focused(page), true, 'asked for start, the deck has the keys');
+  await cmd(page, 'start');
+  await pick(page, 1);
+  await pick(page, 1);
+  await pick(page, 2);
+  await waitDeck(page, 'read the message from line 7');
+  // The player's blind run: the MAIL switch, the message, then straight to typing the answer.
+  await page.click('#mailSwitch');
+  await page.waitForSelector('.mail-row[data-id="line7"]', { state: 'visible' });
+  await page.click('.mail-row[data-id="line7"]');
+  assert.equal(await focused(page), false);
+  await nextChoices(page);
+  assert.equal(await focused(page), true, 'the stranger\'s question brought the keys back');
+  await cmd(page, '1');
+  await waitDeck(page, 'someone who was on the other end of this wire');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('help and mail rows that wrap hang under their own column, never at the line\'s start', async () => {
+  const page = await open({ viewport: { width: 1280, height: 720 } });
+  await toChapterOne(page);
+  await page.click('#divura .sysdeck-hd');
+  await cmd(page, 'help');
+  await cmd(page, 'mail');
+  await waitDeck(page, 'mail: 4 cached');
+  // Where each line of a row's text starts, against where the row itself starts.
+  const rows = await page.$$eval('#sysOut .sys-row', (els) => els.map((el) => {
+    const range = document.createRange();
+    range.selectNodeContents(el.lastElementChild);
+    const starts = new Map();
+    for (const r of range.getClientRects()) if (r.width > 0) starts.set(Math.round(r.top), Math.min(starts.get(Math.round(r.top)) ?? Infinity, r.left));
+    return { text: el.textContent, row: el.getBoundingClientRect().left, starts: [...starts.values()] };
+  }));
+  const help = rows.filter((r) => /^\s+(asa|clear|help|history|mail|save|status)\s/.test(r.text));
+  const mail = rows.filter((r) => /@/.test(r.text));
+  assert.equal(help.length, 7);
+  assert.equal(mail.length, 4);
+  assert.ok(help.some((r) => r.starts.length > 1) && mail.some((r) => r.starts.length > 1), 'at 1280 × 720 help and mail each have a row that wraps');
+  for (const r of [...help, ...mail]) {
+    assert.ok(r.starts[0] > r.row + 8, `${r.text}: the text stands beside its lead`);
+    for (const x of r.starts) assert.ok(Math.abs(x - r.starts[0]) < 1, `${r.text}: a wrapped line starts at ${x}, its column at ${r.starts[0]}`);
+  }
+  // Every help row's text starts in one column.
+  assert.ok(help.every((r) => Math.abs(r.starts[0] - help[0].starts[0]) < 1));
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 test('a picked choice locks its set: clicks and its number pick nothing more', async () => {
   const page = await open();
   await toChapterOne(page);
@@ -162,10 +248,26 @@ test('the stranger\'s code, copied from the deck and pasted into STRING, moves t
   await page.waitForFunction(() => document.getElementById('text').value === 'HELLO');
   assert.equal(await page.$eval('#text', (el) => el.classList.contains('stranger-highlight')), true, 'the field still waits for the code');
   assert.doesNotMatch(await deckText(page), /memory segment 3 of 4 restored/);
+  const strangerSays = () => page.$$eval('#sysOut .sys-stranger', (els) => els.map((e) => e.textContent));
+  const strangerBefore = (await strangerSays()).length;
+  // What was typed is answered once the field is left, in the stranger's voice.
+  await page.keyboard.press('Tab');
+  await waitDeck(page, 'that isn\'t what i gave you');
 
+  // The code pasted beside what the field held is not "exactly this".
   await page.click('#sysOut .sys-code-block');
   await page.click('#text');
+  await page.keyboard.press('End');
+  await page.keyboard.press('Control+V');
+  await waitDeck(page, 'there\'s more in the field than what i gave you');
+  assert.equal(await page.$eval('#text', (el) => el.value), 'HELLOASA-RELEASE-7F3A');
+  assert.doesNotMatch(await deckText(page), /memory segment 3 of 4 restored/);
+  assert.equal(await page.$eval('#text', (el) => el.classList.contains('stranger-highlight')), true);
+  assert.equal((await strangerSays()).length, strangerBefore + 2, 'one answer for each wrong text');
+
+  // Blanks around the code are forgiven.
   await page.keyboard.press('Control+A');
+  await page.keyboard.type(' ');
   await page.keyboard.press('Control+V');
   await waitDeck(page, 'memory segment 3 of 4 restored');
   const after = await page.evaluate(() => ({
@@ -173,7 +275,7 @@ test('the stranger\'s code, copied from the deck and pasted into STRING, moves t
     highlight: document.getElementById('text').classList.contains('stranger-highlight'),
     deckFocused: document.getElementById('divura').classList.contains('focused'),
   }));
-  assert.deepEqual(after, { value: 'ASA-RELEASE-7F3A', highlight: false, deckFocused: true });
+  assert.deepEqual(after, { value: ' ASA-RELEASE-7F3A', highlight: false, deckFocused: true });
   await pick(page, 2);
   await waitDeck(page, 'END OF SCENE 01');
   await cmd(page, 'status');
