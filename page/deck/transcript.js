@@ -1,16 +1,18 @@
 // The deck's output as plain records, so a saved game can show a returning player where they
-// were. Only the story's kinds of line are kept; the fetch readout and an open choice set are
-// not (the story prints its open choices again itself).
+// were. Only the story's kinds of line are kept; the boot log, the fetch readout and an open
+// choice set are not (every start prints its own boot, and the story prints its open choices
+// again itself). Records of boot lines in older saves are passed over on the way back.
 
 const SPEAKER_CLASSES = { 'sys-stranger': 'stranger', 'sys-oren': 'oren' };
 const TRANSIENT = ['copied', 'copy-failed'];
+const BOOT_LINE = 'sys-boot';
 
 /** The last `limit` lines of the output as [{ k, t } | { sp, tag, t } | { code } | { row, k }]. */
 export function captureTranscript(outEl, limit) {
   const out = [];
   for (const el of outEl.children) {
     const cls = Array.from(el.classList).filter((c) => !TRANSIENT.includes(c));
-    if (cls.includes('nf-block')) continue;
+    if (cls.includes('nf-block') || cls.includes(BOOT_LINE)) continue;
     if (cls.includes('sys-choice') && !cls.includes('sys-choice-done')) continue;
     const tag = el.querySelector(':scope > .sys-tag');
     if (tag) {
@@ -39,6 +41,6 @@ export function restoreTranscript(deck, records) {
     }
     else if (typeof r.sp === 'string' && typeof r.t === 'string') {
       deck.speak(r.sp, r.t, { typed: false, tag: typeof r.tag === 'string' ? r.tag : undefined }).catch(() => {});
-    } else if (typeof r.t === 'string') deck.print(r.t, typeof r.k === 'string' ? r.k.replace(/[^\w\s-]/g, '') : '');
+    } else if (typeof r.t === 'string' && !(typeof r.k === 'string' && r.k.split(/\s+/).includes(BOOT_LINE))) deck.print(r.t, typeof r.k === 'string' ? r.k.replace(/[^\w\s-]/g, '') : '');
   }
 }

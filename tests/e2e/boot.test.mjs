@@ -166,7 +166,9 @@ async function bootAndRead(page, ready) {
     const lines = [...document.getElementById('sysOut').children];
     const resumed = lines.findIndex((el) => el.textContent.startsWith('— resuming'));
     const boot = lines.slice(0, resumed < 0 ? lines.length : resumed);
+    const earlierBoots = resumed < 0 ? 0 : lines.slice(resumed).filter((el) => el.matches('.sys-boot, .nf-block')).length;
     return {
+      earlierBoots,
       // Leader runs are compacted in the deck: compared up to them.
       log: boot.filter((el) => el.classList.contains('sys-boot')).map((el) => el.textContent.replace(/^\[[^\]]*\]\s*/, '').replace(/\s*\.{2,}\s*/, ' … '))
         .filter((t) => /^(mail|uplink):/.test(t)),
@@ -210,7 +212,8 @@ test('the boot log, the readout and status tell the console as the saved progres
         await page.evaluate(() => { QUILL.boot.timeScale = 0.02; QUILL.deck.timeScale = 0.01; });
       }
       const shown = await bootAndRead(page, c.ready);
-      const { mailCount, ...rest } = shown;
+      const { mailCount, earlierBoots, ...rest } = shown;
+      assert.equal(earlierBoots, 0, `${label}: no earlier boot's lines come back with the transcript`);
       const { mailCount: wantCount, ...want } = c.want;
       assert.deepEqual(rest, want, label);
       if (wantCount) assert.equal(mailCount, wantCount, label);
