@@ -59,6 +59,8 @@ export function initGame({
   let runner = null;
   let begun = false;
   let saveFailing = false;
+  // Where nothing can be kept, that is said once and the failures after it are not told again.
+  let unsaved = false;
 
   const variable = (name, fallback) => {
     const v = story.variablesState.$(name);
@@ -82,8 +84,11 @@ export function initGame({
     onSaved(result) {
       if (result.ok) {
         showSaveStatus(`SAVED ${clock(result.at)}`);
-        if (saveFailing) deck.print('save: progress saved again', 'sys-dim');
+        if (saveFailing || unsaved) deck.print('save: progress saved again', 'sys-dim');
         saveFailing = false;
+        unsaved = false;
+      } else if (unsaved) {
+        showSaveStatus(unsavedStatus);
       } else {
         showSaveStatus(`NOT SAVED: ${result.error}`);
         // One line per run of failures, not one per story step.
@@ -95,6 +100,11 @@ export function initGame({
 
   // What the storage held at page start decides whether this run resumes.
   let loaded = progress.load();
+  const unsavedStatus = `PROGRESS IS NOT BEING SAVED: ${loaded.reason}`;
+  if (loaded.state === 'unavailable') {
+    unsaved = true;
+    showSaveStatus(unsavedStatus);
+  }
   if (loaded.state === 'ok') {
     try {
       story.state.LoadJson(loaded.record.ink);
@@ -285,6 +295,10 @@ export function initGame({
       const firstStop = new Promise((resolve) => { stopped = resolve; });
       if (loaded.state === 'reset') {
         deck.print(`saved progress ${loaded.reason}: starting a new game${loaded.kept ? ' (the old data is kept aside)' : ''}`, 'sys-err');
+      }
+      if (loaded.state === 'unavailable') deck.print(`save: progress is not being saved (${loaded.reason})`, 'sys-err');
+      if (loaded.state === 'ok' && loaded.fellBack) {
+        deck.print(`saved progress: the latest save ${loaded.fellBack.reason}: resuming the one before it${loaded.fellBack.kept ? ' (the broken one is kept aside)' : ''}`, 'sys-err');
       }
       if (loaded.state === 'ok') {
         const rec = loaded.record;

@@ -4,7 +4,7 @@
 import './vazaz.css';
 import workerSource from './worker.js?worker-source';
 import { createChannel } from './channel.js';
-import { decodeImageFile, flattenOnPage, imageFileSize, isSvg, LoadError } from './loader.js';
+import { decodeImageFile, emptyCanvas, flattenOnPage, imageFileSize, isSvg, LoadError } from './loader.js';
 import { mayBeJpeg } from './analysis.js';
 import { expandBlocks } from './preprocess.js';
 import { rampChars, CELL_ASPECT } from './ascii-art.js';
@@ -273,6 +273,7 @@ export function initVazaz(deps = {}) {
     c.height = r.rows;
     c.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(r.colours), r.cols, r.rows), 0, 0);
     const blob = await canvasBlob(c);
+    emptyCanvas(c);
     if (asciiResult !== r) return;
     if (colourUrl) URL.revokeObjectURL(colourUrl);
     colourUrl = URL.createObjectURL(blob);
@@ -554,6 +555,7 @@ export function initVazaz(deps = {}) {
       if (handed === null) return failed(bitmap);
     }
     if (!handed) { release(bitmap); restoreAscii(); return { ok: false, error: 'SUPERSEDED' }; }
+    const replaced = image;
     image = { ...next, bitmap, number: ++loaded };
     if (asciiFor !== image.serial) asciiResult = null;
     asciiFor = image.serial;
@@ -565,6 +567,8 @@ export function initVazaz(deps = {}) {
     drawHexCanvas();
     setView(view);
     setSharedImage(image.bitmap, { name, width: image.width, height: image.height });
+    // Every view and the shared image have moved on: nothing draws the picture replaced again.
+    if (replaced && replaced.bitmap !== image.bitmap) release(replaced.bitmap);
     const scaled = image.sourceWidth !== image.width ? ` (FROM ${image.sourceWidth}×${image.sourceHeight})` : '';
     readout('h', `${name.toUpperCase()} ${image.width}×${image.height}${scaled} — CLICK TO SAMPLE`, 'ok');
     await Promise.all([recomputeDither(), recomputeAscii()]);
@@ -573,6 +577,7 @@ export function initVazaz(deps = {}) {
 
   function release(source) {
     if (source && typeof source.close === 'function') source.close();
+    else if (source instanceof HTMLCanvasElement) emptyCanvas(source);
   }
 
   fileInput.addEventListener('change', () => {

@@ -20,6 +20,19 @@ function naturalSize(url) {
   });
 }
 
+/** Lets the element drop its picture: a decoded image lives outside the JS heap, unseen by its collector. */
+function letGo(img) {
+  img.onload = null;
+  img.onerror = null;
+  img.removeAttribute('src');
+}
+
+/** Gives a canvas's pixels back at once rather than whenever the collector gets to it. */
+export function emptyCanvas(canvas) {
+  canvas.width = 0;
+  canvas.height = 0;
+}
+
 export const isSvg = (file) => file.type === 'image/svg+xml' || /\.svgz?$/i.test(file.name || '');
 
 /**
@@ -54,6 +67,7 @@ export async function flattenOnPage(source, width, height) {
   if (typeof createImageBitmap === 'function') {
     try { bitmap = await createImageBitmap(canvas); } catch { bitmap = canvas; }
   }
+  if (bitmap !== canvas) emptyCanvas(canvas);
   return { bitmap, pixels };
 }
 
@@ -90,7 +104,8 @@ export async function imageFileSize(file, { maxSide = WORKING_MAX_SIDE } = {}) {
   checkFile(file);
   const url = URL.createObjectURL(file);
   try {
-    const { img: _img, ...size } = await sizeAt(file, url, maxSide);
+    const { img, ...size } = await sizeAt(file, url, maxSide);
+    letGo(img);
     return size;
   } finally {
     URL.revokeObjectURL(url);
@@ -111,8 +126,9 @@ export async function imageFileSize(file, { maxSide = WORKING_MAX_SIDE } = {}) {
 export async function decodeImageFile(file, { maxSide = WORKING_MAX_SIDE } = {}) {
   checkFile(file);
   const url = URL.createObjectURL(file);
+  let natural = null;
   try {
-    const natural = await sizeAt(file, url, maxSide);
+    natural = await sizeAt(file, url, maxSide);
     const size = { width: natural.width, height: natural.height };
     const done = (source) => ({ source, ...size, sourceWidth: natural.sourceWidth, sourceHeight: natural.sourceHeight });
 
@@ -137,12 +153,16 @@ export async function decodeImageFile(file, { maxSide = WORKING_MAX_SIDE } = {})
       throw new LoadError('CANNOT DECODE');
     }
     if (!bitmaps) return done(canvas);
+    let bitmap;
     try {
-      return done(await createImageBitmap(canvas));
+      bitmap = await createImageBitmap(canvas);
     } catch {
       return done(canvas);
     }
+    emptyCanvas(canvas);
+    return done(bitmap);
   } finally {
+    if (natural) letGo(natural.img);
     URL.revokeObjectURL(url);
   }
 }
