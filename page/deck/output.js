@@ -174,7 +174,6 @@ export function createOutput(outEl, { timeScale = () => 1, onChoicesOpen = () =>
     const value = String(text);
     return queue.enqueue(() => {
       const el = lineEl('sys-code-block', value);
-      el.title = 'click to copy';
       let timer = 0;
       el.addEventListener('click', async () => {
         const ok = await copyText(value);

@@ -287,7 +287,7 @@ export function initVazaz(deps = {}) {
   async function copyAscii() {
     const text = asciiOut.textContent;
     const ok = await copy(text);
-    flash($('aCopyBtn'), ok ? '⧉ COPIED' : '✕ COPY FAILED');
+    flash($('aCopyBtn'), ok ? '⧉ COPIED' : '✕ FAILED');
     readout('a', ok ? `COPIED ${text.length.toLocaleString('en-US')} CHARACTERS` : 'COPY FAILED — CLIPBOARD REFUSED', ok ? 'ok' : '');
     return ok;
   }
@@ -343,7 +343,6 @@ export function initVazaz(deps = {}) {
     const el = document.createElement('div');
     el.className = 'swatch';
     el.dataset.hex = hex;
-    el.title = `${hex} — click to copy`;
     const chip = document.createElement('div');
     chip.className = 'chip';
     chip.style.background = hex;
@@ -369,11 +368,7 @@ export function initVazaz(deps = {}) {
   }
 
   function renderPalette() {
-    $('hexPalette').replaceChildren(...palette.map((c) => {
-      const el = swatch(c.hex, { onClick: copySwatch });
-      el.title = `${c.hex} — ${(c.share * 100).toFixed(1)} % of the image — click to copy`;
-      return el;
-    }));
+    $('hexPalette').replaceChildren(...palette.map((c) => swatch(c.hex, { onClick: copySwatch })));
   }
 
   function setSample(r, g, b) {
@@ -408,7 +403,7 @@ export function initVazaz(deps = {}) {
   $('hexCopyBtn').addEventListener('click', async () => {
     if (!sample) return;
     const ok = await copy(sample.hex);
-    flash($('hexCopyBtn'), ok ? '⧉ COPIED' : '✕ COPY FAILED');
+    flash($('hexCopyBtn'), ok ? '⧉ COPIED' : '✕ FAILED');
     readout('h', ok ? `COPIED ${sample.hex}` : 'COPY FAILED — CLIPBOARD REFUSED', ok ? 'ok' : '');
   });
   $('hexClearBtn').addEventListener('click', () => {

@@ -44,7 +44,8 @@ test('defaults: every control with its range, default and readout; the page star
   const page = await freshPage();
   const state = await page.evaluate(({ SLIDERS, SELECTS }) => {
     const $ = (id) => document.getElementById(id);
-    const visible = (id) => $(id).getClientRects().length > 0;
+    // Shown: laid out and not hidden in place (✕ keeps its place beside RENDER while unseen).
+    const visible = (id) => $(id).getClientRects().length > 0 && getComputedStyle($(id)).visibility !== 'hidden';
     return {
       sliders: SLIDERS.map(([id]) => [id, $(id).min, $(id).max, $(id).step, $(id).value, $(`${id}Label`)?.textContent ?? null]),
       selects: Object.fromEntries(Object.keys(SELECTS).map((id) => [id, [[...$(id).options].map((o) => o.value), $(id).value, $(id).classList.contains('qmsel-native')]])),

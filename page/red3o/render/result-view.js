@@ -51,7 +51,6 @@ export class ResultView {
     link.href = this.url;
     link.download = name;
     link.textContent = '↓ SAVE GIF';
-    link.title = name;
     // The link stays a real one (its address can be copied or dragged); a click saves through the
     // page's one save path, which says on the readout when the file is written.
     const url = this.url;
