@@ -33,9 +33,13 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
   // refused because the story has not caught up.
   let handover = null;
   let liveWhenHandedOver = false;
+  // Keys typed once the boot has gone but before the story has caught up are kept on the line,
+  // and an Enter among them waits for the hand-over: an eager player loses nothing.
+  let submitWhenHandedOver = false;
+  const typingAhead = () => liveWhenHandedOver && handover !== null;
   const state = {
     get focused() { return deckEl.classList.contains('focused'); },
-    get booting() { return deckEl.classList.contains('booting'); },
+    get booting() { return deckEl.classList.contains('booting') && !typingAhead(); },
     get choicesOpen() { return output.hasOpenChoices; },
   };
 
@@ -59,7 +63,13 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
       const release = () => {
         if (handover !== started) return;
         handover = null;
-        if (liveWhenHandedOver) api.setBooting(false);
+        if (!liveWhenHandedOver) return;
+        deckEl.classList.remove('typing-ahead');
+        api.setBooting(false);
+        if (submitWhenHandedOver) {
+          submitWhenHandedOver = false;
+          submit();
+        }
       };
       started.then(release, release);
       return started;
@@ -67,6 +77,10 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
   });
 
   function submit() {
+    if (typingAhead()) {
+      submitWhenHandedOver = true;
+      return;
+    }
     const line = editor.submit();
     render();
     const choice = output.offerToChoices(line);
@@ -122,13 +136,24 @@ export function initDeck({ highlightString, isMenuOpen, sound = { play() { retur
       api.focus();
     },
     setBooting(on) {
+      const handedOverNow = liveWhenHandedOver && !on && handover === null;
       liveWhenHandedOver = !on && handover !== null;
-      if (liveWhenHandedOver) return;
+      if (liveWhenHandedOver) {
+        // The boot is over; what is typed from here on waits on the line for the story.
+        editor.clear();
+        render();
+        deckEl.classList.add('typing-ahead');
+        return;
+      }
       deckEl.classList.toggle('booting', on);
       if (on) phase = 'booting';
       else if (phase === 'booting') phase = 'live';
-      // The prompt comes back empty, whatever was pressed while it was dead.
-      editor.clear();
+      // The prompt comes back empty, whatever was pressed while it was dead; what was typed
+      // ahead during the hand-over stays.
+      if (!handedOverNow) {
+        editor.clear();
+        submitWhenHandedOver = false;
+      }
       render();
     },
     get phase() { return phase; },

@@ -140,6 +140,29 @@ test('the prompt comes back only when the story can take what it asks for: start
   await page.context().close();
 });
 
+test('start typed the moment the boot has gone is kept whole and waits for the story', async () => {
+  const page = await open();
+  await page.evaluate(() => { window.QUILL.deck.timeScale = 1; });
+  await cmd(page, 'run quill');
+  await page.waitForFunction(() => document.getElementById('bootLayer').classList.contains('hidden'), null, { polling: 10 });
+  // Typed while the prologue is still being printed: the story is not waiting for it yet.
+  await cmd(page, 'start');
+  const early = await page.evaluate(() => ({
+    asked: document.getElementById('sysOut').textContent.includes('type start when you are ready'),
+    line: document.getElementById('sysTyped').textContent,
+  }));
+  assert.deepEqual(early, { asked: false, line: 'start' }, 'the keys wait on the prompt line');
+  await page.evaluate(() => { window.QUILL.deck.timeScale = 0.01; });
+  await page.waitForFunction(() => Array.from(document.querySelectorAll('#sysOut > *')).some((e) => /^start:|command not found|^~\$\u00a0start$/.test(e.textContent)));
+  const out = await page.$$eval('#sysOut > *', (els) => els.map((e) => e.textContent));
+  assert.deepEqual(out.filter((l) => /^start:|command not found/.test(l)), [], 'start was neither refused nor cut short');
+  const asked = out.indexOf('type start when you are ready.');
+  assert.ok(asked >= 0 && asked < out.indexOf('~$\u00a0start'), 'the story asked, then took the start typed ahead');
+  await nextChoices(page);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 test('when the story asks, the keys come back to the deck: start after the boot, a pick after the mail', async () => {
   const page = await open();
   const focused = () => page.$eval('#divura', (el) => el.classList.contains('focused'));
