@@ -55,6 +55,8 @@ const FAST_BITS = 10;
 /** The most plane samples one decode allocates (4 bytes each). */
 const MAX_SAMPLES = 48e6;
 const FAST_MASK = (1 << FAST_BITS) - 1;
+/** Blocks in one MCU of an interleaved scan, as the standard allows. */
+export const MAX_MCU_BLOCKS = 10;
 
 class Unsupported extends Error {}
 
@@ -246,7 +248,9 @@ function readFrame(seg, per, kernel, bytes) {
   }
   // Mid-grey where no data comes, as other decoders show a picture cut short.
   const lengths = components.map((c) => c.stride * mcusY * c.v * per);
-  const planes = kernel ? kernel.start(bytes, lengths) : lengths.map((n) => new Float32Array(n).fill(128));
+  // The RGBA is as large as the frame says, whichever component is sampled most finely.
+  const outBytes = Math.ceil(width / (8 / per)) * Math.ceil(height / (8 / per)) * 4;
+  const planes = kernel ? kernel.start(bytes, lengths, outBytes) : lengths.map((n) => new Float32Array(n).fill(128));
   components.forEach((c, i) => { c.plane = planes[i]; });
   return { width, height, per, hMax, vMax, mcusX, mcusY, components, componentsDone: components.map(() => false), kernel };
 }
@@ -258,12 +262,14 @@ function readFrame(seg, per, kernel, bytes) {
 function decodeScan(bytes, start, seg, frame, dcTables, acTables, quant, restartInterval) {
   const count = seg[0];
   if (!count || seg.length < 1 + count * 2 + 3) throw new Error('jpeg: short scan header');
+  if (count > frame.components.length) throw new Error('jpeg: more components in the scan than in the frame');
   const comps = [];
   for (let i = 0; i < count; i++) {
     const id = seg[1 + i * 2];
     const tables = seg[2 + i * 2];
     const ci = frame.components.findIndex((c) => c.id === id);
     if (ci < 0) throw new Error('jpeg: scan names no component of the frame');
+    if (comps.some((sc) => sc.c === frame.components[ci])) throw new Error('jpeg: scan names a component twice');
     const c = frame.components[ci];
     const dc = dcTables[tables >> 4];
     const ac = acTables[tables & 15];
@@ -279,6 +285,9 @@ function decodeScan(bytes, start, seg, frame, dcTables, acTables, quant, restart
     frame.componentsDone[ci] = true;
   }
   const single = comps.length === 1;
+  // An interleaved scan's MCU holds at most MAX_MCU_BLOCKS blocks: more is no JPEG a coder
+  // writes, only a damaged header.
+  if (!single && comps.reduce((n, sc) => n + sc.c.h * sc.c.v, 0) > MAX_MCU_BLOCKS) throw new Error('jpeg: too many blocks per MCU');
   // A scan of one component codes its blocks row by row, only those that hold picture.
   const unitsX = single ? comps[0].c.blocksX : frame.mcusX;
   const unitsY = single ? comps[0].c.blocksY : frame.mcusY;
