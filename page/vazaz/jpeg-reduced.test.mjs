@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { decodeJpegReduced } from './jpeg-reduced.js';
+import { decodeJpegReduced, jpegRefusal } from './jpeg-reduced.js';
 import { createJpegKernel } from './jpeg-kernel.js';
 import { decodeReduced, mayBeJpeg } from './analysis.js';
 import { createJobs } from './jobs.js';
@@ -231,4 +231,42 @@ test('the WebAssembly loops let a large picture\'s memory go after it, and decod
   assert.deepEqual([out.width, out.height], [2000, 1500]);
   assert.ok(kernel.memoryBytes < 8 << 20, `${kernel.memoryBytes} bytes kept`);
   assert.deepEqual(decodeJpegReduced(small, { scale: 4, kernel }).data, decodeJpegReduced(small, { scale: 4 }).data);
+});
+
+/** The file with segment `marker` (its first) rewritten by `change(segment) → bytes`, or taken out when that gives null. */
+function withSegment(bytes, marker, change) {
+  let p = 2;
+  while (bytes[p + 1] !== marker) p += 2 + ((bytes[p + 2] << 8) | bytes[p + 3]);
+  const end = p + 2 + ((bytes[p + 2] << 8) | bytes[p + 3]);
+  const changed = change(bytes.slice(p, end));
+  return Uint8Array.from([...bytes.subarray(0, p), ...(changed || []), ...bytes.subarray(end)]);
+}
+
+test('a file with no picture for this decoder is known from its headers, before any decoding', () => {
+  const whole = new Uint8Array(readFileSync(jpeg('headers', ['-quality', '85', '-sampling-factor', '2x2'])));
+  const sos = whole.findIndex((b, i) => b === 0xff && whole[i + 1] === 0xda);
+  const scanData = sos + 2 + ((whole[sos + 2] << 8) | whole[sos + 3]);
+  const cases = [
+    ['no quantisation table', withSegment(whole, 0xdb, () => null), /tables/],
+    // The first Huffman table says it has 2 codes of one bit, 2 of two bits: more than fit.
+    ['a Huffman table with more codes than fit', withSegment(whole, 0xc4, (s) => { s[5] = 2; s[6] = 2; return s; }), /Huffman/],
+    ['no Huffman tables', withSegment(whole, 0xc4, () => null), /tables/],
+    ['luma sampled 5 × 2', withSegment(whole, 0xc0, (s) => { s[11] = 0x52; return s; }), /sampling/],
+    ['luma sampled 4 × 4 beside two chroma 1 × 1 (18 blocks per MCU)', withSegment(whole, 0xc0, (s) => { s[11] = 0x44; return s; }), /blocks per MCU/],
+    ['cut before the scan', whole.subarray(0, sos), /ends before/],
+    ['cut at the scan\'s data', whole.subarray(0, scanData), /no scan data/],
+    ['the scan\'s data left out', Uint8Array.from([...whole.subarray(0, scanData), 0xff, 0xd9]), /no scan data/],
+  ];
+  for (const [what, bytes, reason] of cases) {
+    assert.match(String(jpegRefusal(bytes)), reason, what);
+    // The decoder refuses the same files.
+    assert.throws(() => decodeJpegReduced(bytes, { scale: 8 }), Error, what);
+  }
+  // Pictures it takes, pictures cut in their data (what came before the cut is a picture) and
+  // pictures for another decoder: no refusal.
+  for (const [what, bytes] of [
+    ['intact', whole],
+    ['cut in its data', whole.subarray(0, scanData + 200)],
+    ['progressive', new Uint8Array(readFileSync(jpeg('headers-progressive', ['-quality', '85', '-interlace', 'JPEG'])))],
+  ]) assert.equal(jpegRefusal(bytes), null, what);
 });

@@ -57,6 +57,35 @@ export async function flattenOnPage(source, width, height) {
   return { bitmap, pixels };
 }
 
+/**
+ * Whether the platform draws nothing of the file: it does not decode, or no pixel of it comes
+ * out with any opacity. A JPEG has no transparency of its own, so one drawn as nothing is one
+ * the platform could not decode either, although its header gave it a size.
+ */
+export async function drawsNothing(file) {
+  const url = URL.createObjectURL(file);
+  try {
+    let img;
+    try {
+      ({ img } = await naturalSize(url));
+      await img.decode();
+    } catch {
+      return true;
+    }
+    const side = 32;
+    const canvas = document.createElement('canvas');
+    canvas.width = side;
+    canvas.height = side;
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    ctx.drawImage(img, 0, 0, side, side);
+    const data = ctx.getImageData(0, 0, side, side).data;
+    for (let i = 3; i < data.length; i += 4) if (data[i]) return false;
+    return true;
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+}
+
 /** The checks every file passes before it is decoded. @throws {LoadError} */
 function checkFile(file) {
   if (!file || typeof file.size !== 'number') throw new LoadError('NO FILE');
