@@ -4,7 +4,8 @@
 import './vazaz.css';
 import workerSource from './worker.js?worker-source';
 import { createChannel } from './channel.js';
-import { decodeImageFile, flattenOnPage, imageFileSize, isSvg, LoadError } from './loader.js';
+import { decodeImageFile, drawsNothing, flattenOnPage, imageFileSize, isSvg, LoadError } from './loader.js';
+import { jpegRefusal } from './jpeg-reduced.js';
 import { mayBeJpeg } from './analysis.js';
 import { expandBlocks } from './preprocess.js';
 import { rampChars, CELL_ASPECT } from './ascii-art.js';
@@ -69,6 +70,8 @@ export function initVazaz(deps = {}) {
   let image = null; // { serial, name, width, height, sourceWidth, sourceHeight, bitmap }
   let serial = 0;
   let loadSerial = 0;
+  /** The newest load while it runs: what EXTRACT pressed meanwhile waits for. */
+  let loadInFlight = null;
   // Pictures loaded so far: what the diagnostics call an image's serial. (The jobs' serials
   // also count loads that failed, so that no two loads ever share one.)
   let loaded = 0;
@@ -415,13 +418,29 @@ export function initVazaz(deps = {}) {
     renderCaptured();
   });
 
-  function extract() {
-    if (!image) return Promise.resolve(null);
+  /**
+   * Extracts the palette of the image on show; pressed during a load, of the image that load
+   * brings, once it is in (or says that it did not run, when the load fails).
+   */
+  async function extract() {
+    if (loadInFlight) {
+      readout('h', 'EXTRACTING… (WAITING FOR THE IMAGE)', 'busy');
+      let outcome;
+      // The newest load decides: one superseded meanwhile hands over to the next.
+      while (loadInFlight) outcome = await loadInFlight;
+      if (!outcome.ok && outcome.error !== 'SUPERSEDED') {
+        readout('h', `${$('hReadout').textContent} — EXTRACT NOT RUN`);
+        return null;
+      }
+    }
+    if (!image) return null;
     const forSerial = image.serial;
     const count = Number($('hexCount').value);
     readout('h', 'EXTRACTING…', 'busy');
     const job = channel.request('extract', { count }).then((reply) => {
-      if (reply.superseded || reply.serial !== forSerial || !image || image.serial !== forSerial) return null;
+      if (reply.superseded) return null;
+      // The jobs answered for another image than the one on show: a load came in between.
+      if (reply.serial !== forSerial || !image || image.serial !== forSerial) return extract();
       if (reply.error) { readout('h', `ERROR: ${reply.error.toUpperCase()}`); return null; }
       palette = reply.palette;
       renderPalette();
@@ -455,7 +474,15 @@ export function initVazaz(deps = {}) {
    * the current image.
    * @returns {Promise<{ok: true, width: number, height: number} | {ok: false, error: string}>}
    */
-  async function loadFile(file) {
+  function loadFile(file) {
+    const run = loadOne(file);
+    loadInFlight = run;
+    const over = () => { if (loadInFlight === run) loadInFlight = null; };
+    run.then(over, over);
+    return run;
+  }
+
+  async function loadOne(file) {
     const mine = ++loadSerial;
     const name = (file && file.name) || 'pasted image';
     const next = { serial: ++serial, name };
@@ -473,11 +500,13 @@ export function initVazaz(deps = {}) {
       // their way: in WebKit drawing in software, the frame that shows them held the read back
       // (7 → 22 ms).
       bytesSent = file.arrayBuffer().then(
-        (bytes) => ({ answer: channel.analyse(bytes, next.serial, settings.opts) }),
+        // Our decoder's verdict on the headers first: the bytes go to the worker.
+        (bytes) => ({ refusal: jpegRefusal(new Uint8Array(bytes)), answer: channel.analyse(bytes, next.serial, settings.opts) }),
         () => ({ answer: Promise.resolve({ error: 'unreadable' }) }),
       ).then((sent) => { loading(); return sent; });
       analysed = bytesSent.then(({ answer }) => answer).then((r) => {
-        if (!r.ok || mine !== loadSerial || (image && image.serial === next.serial)) return;
+        // A refused file's copy, come in after the refusal, is shown nowhere.
+        if (!r.ok || mine !== loadSerial || refused || (image && image.serial === next.serial)) return;
         asciiFor = next.serial;
         setView(view);
         // The art came with the answer; settings changed meanwhile ask for it again.
@@ -487,6 +516,7 @@ export function initVazaz(deps = {}) {
     } else {
       loading();
     }
+    let refused = false;
     const restoreAscii = () => {
       if (asciiFor !== next.serial) return;
       asciiFor = image ? image.serial : null;
@@ -499,9 +529,14 @@ export function initVazaz(deps = {}) {
     if (analysed && view === 'ascii') await Promise.race([analysed, new Promise((resolve) => setTimeout(resolve, ASCII_FIRST_MS))]);
     else if (bytesSent) await bytesSent;
     const failed = (err) => {
+      refused = true;
       if (mine === loadSerial) { loadFailed(name, err); restoreAscii(); }
       return { ok: false, error: err instanceof LoadError ? err.message : 'CANNOT DECODE' };
     };
+    // A JPEG in which our decoder finds no picture, and of which the platform draws nothing
+    // either, is no picture at all: accepted, it would show as black in every view.
+    const { refusal = null } = bytesSent ? await bytesSent : {};
+    if (refusal && (await drawsNothing(file))) return failed(new LoadError('CANNOT DECODE'));
     // A picture decoded on the page, flattened and read back where the jobs run (on the page
     // only where they cannot draw). {handed: null, bitmap: the error} when that failed.
     const handOver = async (source, size) => {
