@@ -8,7 +8,7 @@ import { decodeImageFile, drawsNothing, flattenOnPage, imageFileSize, isSvg, Loa
 import { jpegRefusal } from './jpeg-reduced.js';
 import { mayBeJpeg } from './analysis.js';
 import { expandBlocks } from './preprocess.js';
-import { rampChars, CELL_ASPECT } from './ascii-art.js';
+import { graphemes, rampChars, CELL_ASPECT } from './ascii-art.js';
 import { pixelAt, hexText, rgbText, captureColour, CAPTURED_CAP } from './geometry.js';
 import { sharedStage as defaultSharedStage } from '../stage/settings.js';
 import { STAGE_DEFAULTS } from '../stage/stage.js';
@@ -314,7 +314,8 @@ export function initVazaz(deps = {}) {
     const phos = getComputedStyle(asciiOut).color || '#eef1ff';
     const lines = r.text.split('\n');
     for (let y = 0; y < lines.length; y++) {
-      const chars = Array.from(lines[y]);
+      // One cell a grapheme, as the ramp's characters are.
+      const chars = graphemes(lines[y]);
       if (!source) {
         ctx.fillStyle = phos;
         for (let x = 0; x < chars.length; x++) if (chars[x] !== ' ') ctx.fillText(chars[x], 8 + x * cellW, 8 + y * cellH);
@@ -542,12 +543,12 @@ export function initVazaz(deps = {}) {
     const handOver = async (source, size) => {
       try {
         const held = source instanceof HTMLCanvasElement ? { error: 'a canvas stays on the page' } : await channel.setImageBitmap(source, size.width, size.height, next.serial);
-        if (!held.error) return { bitmap: held.bitmap, handed: true };
+        if (!held.error) return { bitmap: held.bitmap, shared: held.shared, handed: true };
         const flat = await flattenOnPage(source, size.width, size.height);
         // A newer load may have handed over its image meanwhile: never send an older one after it.
         if (mine !== loadSerial) return { bitmap: flat.bitmap, handed: false };
         await channel.setImage(flat.pixels, next.serial);
-        return { bitmap: flat.bitmap, handed: true };
+        return { bitmap: flat.bitmap, shared: flat.clear, handed: true };
       } catch (err) {
         return { bitmap: err, handed: null };
       } finally {
@@ -559,6 +560,8 @@ export function initVazaz(deps = {}) {
     // Once the jobs hold this image it is shown, even if a newer load has started meanwhile:
     // that one replaces it when it succeeds, and if it fails this is the image kept.
     let bitmap;
+    // The picture with its transparency where it has any, for TARGET (see flattenKeepingClear).
+    let shared = null;
     let handed = false;
     if (!isSvg(file)) {
       let size;
@@ -572,6 +575,7 @@ export function initVazaz(deps = {}) {
       if (!held.error) {
         Object.assign(next, size, { decodedOn: 'worker' });
         bitmap = held.bitmap;
+        shared = held.shared || null;
         handed = true;
       }
     }
@@ -585,11 +589,12 @@ export function initVazaz(deps = {}) {
       if (mine !== loadSerial) { release(decoded.source); restoreAscii(); return { ok: false, error: 'SUPERSEDED' }; }
       const { source, ...size } = decoded;
       Object.assign(next, size, { decodedOn: 'page' });
-      ({ bitmap, handed } = await handOver(source, size));
+      ({ bitmap, shared = null, handed } = await handOver(source, size));
       if (handed === null) return failed(bitmap);
     }
-    if (!handed) { release(bitmap); restoreAscii(); return { ok: false, error: 'SUPERSEDED' }; }
-    image = { ...next, bitmap, number: ++loaded };
+    if (!handed) { release(bitmap); release(shared); restoreAscii(); return { ok: false, error: 'SUPERSEDED' }; }
+    const replaced = image;
+    image = { ...next, bitmap, shared, number: ++loaded };
     if (asciiFor !== image.serial) asciiResult = null;
     asciiFor = image.serial;
     ditherResult = null;
@@ -599,7 +604,8 @@ export function initVazaz(deps = {}) {
     for (const id of ['dExportBtn', 'aCopyBtn', 'aExportBtn', 'hexGenBtn']) $(id).disabled = false;
     drawHexCanvas();
     setView(view);
-    setSharedImage(image.bitmap, { name, width: image.width, height: image.height });
+    setSharedImage(image.shared || image.bitmap, { name, width: image.width, height: image.height });
+    if (replaced) release(replaced.shared);
     const scaled = image.sourceWidth !== image.width ? ` (FROM ${image.sourceWidth}×${image.sourceHeight})` : '';
     readout('h', `${name.toUpperCase()} ${image.width}×${image.height}${scaled} — CLICK TO SAMPLE`, 'ok');
     await Promise.all([recomputeDither(), recomputeAscii()]);

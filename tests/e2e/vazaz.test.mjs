@@ -599,15 +599,17 @@ test('a JPEG photograph: ASCII has the full picture\'s grid in the source\'s col
   assert.deepEqual(page.errors, []);
 });
 
-/** An init script: the types of the worker's answers, in the order the page took them, in window.workerAnswers. */
+/** An init script: the types of the worker's answers, each once the page has taken it, in window.workerAnswers. */
 function recordWorkerAnswers() {
   window.workerAnswers = [];
-  const own = Object.getOwnPropertyDescriptor(Worker.prototype, 'onmessage');
-  Object.defineProperty(Worker.prototype, 'onmessage', {
-    configurable: true,
-    get() { return own.get.call(this); },
-    set(fn) { own.set.call(this, fn && ((e) => { fn(e); window.workerAnswers.push(e.data.type); })); },
-  });
+  const PageWorker = window.Worker;
+  window.Worker = class extends PageWorker {
+    constructor(...args) {
+      super(...args);
+      // Heard before the page's own handler: noted a turn later, once the page has done with it.
+      this.addEventListener('message', (e) => setTimeout(() => window.workerAnswers.push(e.data.type), 0));
+    }
+  };
 }
 
 /**
@@ -728,5 +730,57 @@ test('EXTRACT pressed while an image loads runs on the image that arrives; press
   await page.waitForFunction(() => document.getElementById('hReadout').textContent.endsWith('NOT RUN'));
   assert.equal(await page.evaluate(() => document.getElementById('hReadout').textContent), 'ERROR: CANNOT DECODE: broken.png — KEPT THE CURRENT IMAGE — EXTRACT NOT RUN');
   assert.equal(await page.locator('#hexPalette .swatch').count(), 3);
+  assert.deepEqual(page.errors, []);
+});
+
+test('a custom ramp is walked by grapheme: joined emoji, flags and accents stay whole, lone surrogates never reach the art', async () => {
+  const page = await vazazPage();
+  await load(page, png('ramp.png', 400, 200, (x) => [Math.round((x / 399) * 255), Math.round((x / 399) * 255), Math.round((x / 399) * 255)]));
+  await page.click('.subtab[data-view="ascii"]');
+  await pick(page, 'aRamp', 'custom');
+  // Darkest to brightest: a space, a lone high surrogate, a woman scientist (three code points
+  // joined), a flag (two), a lone low surrogate, an e with its accent written apart.
+  await page.evaluate(() => {
+    const el = document.getElementById('aCustomRamp');
+    el.value = ' \ud800\u{1F469}\u200d\u{1F52C}\u{1F1EB}\u{1F1F7}\udc00e\u0301';
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await page.waitForFunction(() => document.getElementById('asciiOut').textContent.includes('\u{1F1EB}'));
+  const art = await page.evaluate(() => {
+    const text = document.getElementById('asciiOut').textContent;
+    const lone = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/.test(text);
+    // Each whole character taken out: no part of one may be left.
+    const rest = text.replaceAll('\u{1F469}\u200d\u{1F52C}', '').replaceAll('\u{1F1EB}\u{1F1F7}', '').replaceAll('e\u0301', '');
+    const s = window.QUILL.vazaz.state();
+    return { lone, rest: [...new Set(rest)].sort().join(''), cols: s.ascii.cols, firstRow: text.split('\n')[0].replaceAll('\u{1F469}\u200d\u{1F52C}', 'W').replaceAll('\u{1F1EB}\u{1F1F7}', 'F').replaceAll('e\u0301', 'E') };
+  });
+  assert.equal(art.lone, false);
+  assert.equal(art.rest, '\n ');
+  // One character a cell, across the whole ramp from dark to bright.
+  assert.equal(art.firstRow.length, art.cols);
+  assert.match(art.firstRow, /^ +W+F+E+$/);
+  assert.deepEqual(page.errors, []);
+});
+
+test('TARGET: a fully transparent image gives no returns at NOISE FLOOR 0, an opaque black one a full grid', async () => {
+  const page = await vazazPage();
+  const clear = new PNG({ width: 160, height: 90 }); // all zeros: transparent black
+  for (const [file, returns] of [
+    [{ name: 'clear.png', mimeType: 'image/png', buffer: PNG.sync.write(clear) }, '0'],
+    [flat('black.png', 160, 90, [0, 0, 0]), (72 * 41).toLocaleString('en-US')],
+  ]) {
+    await page.evaluate(() => window.QUILL.sidebar.showModule('impro', { sequence: false }));
+    await load(page, file);
+    // Both black in every view: the console's surface shows through the transparent one.
+    assert.deepEqual(await page.evaluate(() => {
+      const hex = document.getElementById('hexCanvas');
+      return [...hex.getContext('2d').getImageData(80, 45, 1, 1).data];
+    }), [0, 0, 0, 255], file.name);
+    await showPage(page, 'red3o');
+    await page.click('label[for="srcTarget"]');
+    assert.equal(await page.inputValue('#tgFloor'), '0');
+    await page.waitForFunction((n) => document.getElementById('tgStatus').textContent.startsWith(n.toUpperCase()), file.name);
+    assert.equal(await page.evaluate(() => document.getElementById('tgStatus').textContent), `${file.name.toUpperCase()} — 72×41 GRID · ${returns} RETURNS`);
+  }
   assert.deepEqual(page.errors, []);
 });
