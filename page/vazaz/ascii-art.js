@@ -26,16 +26,30 @@ export const RAMPS = Object.freeze({
 /** What "Custom" uses while its field holds no usable character. */
 export const DEFAULT_CUSTOM_RAMP = ' .:oO#@';
 
+const SEGMENTER = typeof Intl === 'object' && typeof Intl.Segmenter === 'function' ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null;
+
+/**
+ * The characters of a text as a reader sees them (grapheme clusters: a joined emoji, a flag or a
+ * letter with its accents is one), lone surrogates left out: they are no character, and would
+ * reach the copied art as broken text.
+ * @returns {string[]}
+ */
+export function graphemes(text) {
+  const whole = String(text).replace(/[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g, '');
+  return SEGMENTER ? Array.from(SEGMENTER.segment(whole), (s) => s.segment) : Array.from(whole);
+}
+
 /**
  * The characters of a ramp choice, emptiest first. A custom ramp is taken in its written order;
- * control characters are dropped, and an empty result falls back to DEFAULT_CUSTOM_RAMP.
+ * each character is a grapheme (see graphemes()), control characters are dropped, and an empty
+ * result falls back to DEFAULT_CUSTOM_RAMP.
  * @param {'classic'|'blocks'|'binary'|'custom'} name
  * @param {string} [custom]
- * @returns {string[]} at least one character (whole code points)
+ * @returns {string[]} at least one character (whole graphemes)
  */
 export function rampChars(name, custom = '') {
   if (name === 'custom') {
-    const chars = Array.from(String(custom)).filter((ch) => ch.codePointAt(0) >= 32 && ch !== '\u007f');
+    const chars = graphemes(String(custom)).filter((ch) => ch.codePointAt(0) >= 32 && ch !== '\u007f');
     return chars.length ? chars : Array.from(DEFAULT_CUSTOM_RAMP);
   }
   const ramp = RAMPS[name];

@@ -27,6 +27,11 @@ describe('ramps', () => {
     ['empty field falls back to the default', '', Array.from(DEFAULT_CUSTOM_RAMP)],
     ['control characters only falls back too', '\t\n', Array.from(DEFAULT_CUSTOM_RAMP)],
     ['a character outside the BMP counts as one', ' 🙂', [' ', '🙂']],
+    // Joined emoji, flags, skin tones and accents written as two code points are one each.
+    ['a joined emoji counts as one', '.👩\u200d🔬#', ['.', '👩\u200d🔬', '#']],
+    ['flags, skin tones and combining accents count as one', '🇫🇷👍🏽e\u0301', ['🇫🇷', '👍🏽', 'e\u0301']],
+    ['lone surrogates are dropped', 'a\ud800b\udc00', ['a', 'b']],
+    ['lone surrogates only fall back', '\udfff\ud83d', Array.from(DEFAULT_CUSTOM_RAMP)],
   ];
   for (const [what, field, expected] of custom) {
     test(`custom ramp: ${what}`, () => assert.deepEqual(rampChars('custom', field), expected));

@@ -4,10 +4,11 @@
 import './vazaz.css';
 import workerSource from './worker.js?worker-source';
 import { createChannel } from './channel.js';
-import { decodeImageFile, emptyCanvas, flattenOnPage, imageFileSize, isSvg, LoadError } from './loader.js';
+import { decodeImageFile, drawsNothing, emptyCanvas, flattenOnPage, imageFileSize, isSvg, LoadError } from './loader.js';
+import { jpegRefusal } from './jpeg-reduced.js';
 import { mayBeJpeg } from './analysis.js';
 import { expandBlocks } from './preprocess.js';
-import { rampChars, CELL_ASPECT } from './ascii-art.js';
+import { graphemes, rampChars, CELL_ASPECT } from './ascii-art.js';
 import { pixelAt, hexText, rgbText, captureColour, CAPTURED_CAP } from './geometry.js';
 import { sharedStage as defaultSharedStage } from '../stage/settings.js';
 import { STAGE_DEFAULTS } from '../stage/stage.js';
@@ -69,6 +70,8 @@ export function initVazaz(deps = {}) {
   let image = null; // { serial, name, width, height, sourceWidth, sourceHeight, bitmap }
   let serial = 0;
   let loadSerial = 0;
+  /** The newest load while it runs: what EXTRACT pressed meanwhile waits for. */
+  let loadInFlight = null;
   // Pictures loaded so far: what the diagnostics call an image's serial. (The jobs' serials
   // also count loads that failed, so that no two loads ever share one.)
   let loaded = 0;
@@ -312,7 +315,8 @@ export function initVazaz(deps = {}) {
     const phos = getComputedStyle(asciiOut).color || '#eef1ff';
     const lines = r.text.split('\n');
     for (let y = 0; y < lines.length; y++) {
-      const chars = Array.from(lines[y]);
+      // One cell a grapheme, as the ramp's characters are.
+      const chars = graphemes(lines[y]);
       if (!source) {
         ctx.fillStyle = phos;
         for (let x = 0; x < chars.length; x++) if (chars[x] !== ' ') ctx.fillText(chars[x], 8 + x * cellW, 8 + y * cellH);
@@ -411,13 +415,29 @@ export function initVazaz(deps = {}) {
     renderCaptured();
   });
 
-  function extract() {
-    if (!image) return Promise.resolve(null);
+  /**
+   * Extracts the palette of the image on show; pressed during a load, of the image that load
+   * brings, once it is in (or says that it did not run, when the load fails).
+   */
+  async function extract() {
+    if (loadInFlight) {
+      readout('h', 'EXTRACTING… (WAITING FOR THE IMAGE)', 'busy');
+      let outcome;
+      // The newest load decides: one superseded meanwhile hands over to the next.
+      while (loadInFlight) outcome = await loadInFlight;
+      if (!outcome.ok && outcome.error !== 'SUPERSEDED') {
+        readout('h', `${$('hReadout').textContent} — EXTRACT NOT RUN`);
+        return null;
+      }
+    }
+    if (!image) return null;
     const forSerial = image.serial;
     const count = Number($('hexCount').value);
     readout('h', 'EXTRACTING…', 'busy');
     const job = channel.request('extract', { count }).then((reply) => {
-      if (reply.superseded || reply.serial !== forSerial || !image || image.serial !== forSerial) return null;
+      if (reply.superseded) return null;
+      // The jobs answered for another image than the one on show: a load came in between.
+      if (reply.serial !== forSerial || !image || image.serial !== forSerial) return extract();
       if (reply.error) { readout('h', `ERROR: ${reply.error.toUpperCase()}`); return null; }
       palette = reply.palette;
       renderPalette();
@@ -451,7 +471,15 @@ export function initVazaz(deps = {}) {
    * the current image.
    * @returns {Promise<{ok: true, width: number, height: number} | {ok: false, error: string}>}
    */
-  async function loadFile(file) {
+  function loadFile(file) {
+    const run = loadOne(file);
+    loadInFlight = run;
+    const over = () => { if (loadInFlight === run) loadInFlight = null; };
+    run.then(over, over);
+    return run;
+  }
+
+  async function loadOne(file) {
     const mine = ++loadSerial;
     const name = (file && file.name) || 'pasted image';
     const next = { serial: ++serial, name };
@@ -469,11 +497,13 @@ export function initVazaz(deps = {}) {
       // their way: in WebKit drawing in software, the frame that shows them held the read back
       // (7 → 22 ms).
       bytesSent = file.arrayBuffer().then(
-        (bytes) => ({ answer: channel.analyse(bytes, next.serial, settings.opts) }),
+        // Our decoder's verdict on the headers first: the bytes go to the worker.
+        (bytes) => ({ refusal: jpegRefusal(new Uint8Array(bytes)), answer: channel.analyse(bytes, next.serial, settings.opts) }),
         () => ({ answer: Promise.resolve({ error: 'unreadable' }) }),
       ).then((sent) => { loading(); return sent; });
       analysed = bytesSent.then(({ answer }) => answer).then((r) => {
-        if (!r.ok || mine !== loadSerial || (image && image.serial === next.serial)) return;
+        // A refused file's copy, come in after the refusal, is shown nowhere.
+        if (!r.ok || mine !== loadSerial || refused || (image && image.serial === next.serial)) return;
         asciiFor = next.serial;
         setView(view);
         // The art came with the answer; settings changed meanwhile ask for it again.
@@ -483,6 +513,7 @@ export function initVazaz(deps = {}) {
     } else {
       loading();
     }
+    let refused = false;
     const restoreAscii = () => {
       if (asciiFor !== next.serial) return;
       asciiFor = image ? image.serial : null;
@@ -495,20 +526,25 @@ export function initVazaz(deps = {}) {
     if (analysed && view === 'ascii') await Promise.race([analysed, new Promise((resolve) => setTimeout(resolve, ASCII_FIRST_MS))]);
     else if (bytesSent) await bytesSent;
     const failed = (err) => {
+      refused = true;
       if (mine === loadSerial) { loadFailed(name, err); restoreAscii(); }
       return { ok: false, error: err instanceof LoadError ? err.message : 'CANNOT DECODE' };
     };
+    // A JPEG in which our decoder finds no picture, and of which the platform draws nothing
+    // either, is no picture at all: accepted, it would show as black in every view.
+    const { refusal = null } = bytesSent ? await bytesSent : {};
+    if (refusal && (await drawsNothing(file))) return failed(new LoadError('CANNOT DECODE'));
     // A picture decoded on the page, flattened and read back where the jobs run (on the page
     // only where they cannot draw). {handed: null, bitmap: the error} when that failed.
     const handOver = async (source, size) => {
       try {
         const held = source instanceof HTMLCanvasElement ? { error: 'a canvas stays on the page' } : await channel.setImageBitmap(source, size.width, size.height, next.serial);
-        if (!held.error) return { bitmap: held.bitmap, handed: true };
+        if (!held.error) return { bitmap: held.bitmap, shared: held.shared, handed: true };
         const flat = await flattenOnPage(source, size.width, size.height);
         // A newer load may have handed over its image meanwhile: never send an older one after it.
         if (mine !== loadSerial) return { bitmap: flat.bitmap, handed: false };
         await channel.setImage(flat.pixels, next.serial);
-        return { bitmap: flat.bitmap, handed: true };
+        return { bitmap: flat.bitmap, shared: flat.clear, handed: true };
       } catch (err) {
         return { bitmap: err, handed: null };
       } finally {
@@ -520,6 +556,8 @@ export function initVazaz(deps = {}) {
     // Once the jobs hold this image it is shown, even if a newer load has started meanwhile:
     // that one replaces it when it succeeds, and if it fails this is the image kept.
     let bitmap;
+    // The picture with its transparency where it has any, for TARGET (see flattenKeepingClear).
+    let shared = null;
     let handed = false;
     if (!isSvg(file)) {
       let size;
@@ -533,6 +571,7 @@ export function initVazaz(deps = {}) {
       if (!held.error) {
         Object.assign(next, size, { decodedOn: 'worker' });
         bitmap = held.bitmap;
+        shared = held.shared || null;
         handed = true;
       }
     }
@@ -546,12 +585,12 @@ export function initVazaz(deps = {}) {
       if (mine !== loadSerial) { release(decoded.source); restoreAscii(); return { ok: false, error: 'SUPERSEDED' }; }
       const { source, ...size } = decoded;
       Object.assign(next, size, { decodedOn: 'page' });
-      ({ bitmap, handed } = await handOver(source, size));
+      ({ bitmap, shared = null, handed } = await handOver(source, size));
       if (handed === null) return failed(bitmap);
     }
-    if (!handed) { release(bitmap); restoreAscii(); return { ok: false, error: 'SUPERSEDED' }; }
+    if (!handed) { release(bitmap); release(shared); restoreAscii(); return { ok: false, error: 'SUPERSEDED' }; }
     const replaced = image;
-    image = { ...next, bitmap, number: ++loaded };
+    image = { ...next, bitmap, shared, number: ++loaded };
     if (asciiFor !== image.serial) asciiResult = null;
     asciiFor = image.serial;
     ditherResult = null;
@@ -561,9 +600,10 @@ export function initVazaz(deps = {}) {
     for (const id of ['dExportBtn', 'aCopyBtn', 'aExportBtn', 'hexGenBtn']) $(id).disabled = false;
     drawHexCanvas();
     setView(view);
-    setSharedImage(image.bitmap, { name, width: image.width, height: image.height });
+    setSharedImage(image.shared || image.bitmap, { name, width: image.width, height: image.height });
     // Every view and the shared image have moved on: nothing draws the picture replaced again.
     if (replaced && replaced.bitmap !== image.bitmap) release(replaced.bitmap);
+    if (replaced) release(replaced.shared);
     const scaled = image.sourceWidth !== image.width ? ` (FROM ${image.sourceWidth}×${image.sourceHeight})` : '';
     readout('h', `${name.toUpperCase()} ${image.width}×${image.height}${scaled} — CLICK TO SAMPLE`, 'ok');
     await Promise.all([recomputeDither(), recomputeAscii()]);

@@ -5,7 +5,7 @@ import { preprocess, blockMeanSource } from './preprocess.js';
 import { applyStage } from '../stage/stage.js';
 import { asciiArt, cellColours } from './ascii-art.js';
 import { extractPalette } from './extract.js';
-import { flatten } from './loader.js';
+import { flattenKeepingClear } from './loader.js';
 import { analysisImage, decodeReduced } from './analysis.js';
 import { workingSize } from './geometry.js';
 
@@ -41,7 +41,8 @@ export function createJobs({ jpegKernel = null, cells = cellColours } = {}) {
         return { reply: { type: 'image', id: msg.id, serial } };
       case 'bitmap': {
         // The decoded picture, flattened and read back here rather than on the page; the
-        // flattened bitmap goes back for the views to draw.
+        // flattened bitmap goes back for the views to draw (and the picture unflattened for
+        // TARGET, where it has transparency).
         if (typeof OffscreenCanvas !== 'function') {
           return { reply: { type: 'image', id: msg.id, serial: msg.serial, error: 'no OffscreenCanvas' } };
         }
@@ -50,12 +51,14 @@ export function createJobs({ jpegKernel = null, cells = cellColours } = {}) {
         if (!ctx || typeof canvas.transferToImageBitmap !== 'function') {
           return { reply: { type: 'image', id: msg.id, serial: msg.serial, error: 'no 2D OffscreenCanvas' } };
         }
-        const pixels = flatten(ctx, msg.bitmap, msg.width, msg.height);
+        const { pixels, clear } = flattenKeepingClear(ctx, msg.bitmap, msg.width, msg.height, (w, h) => new OffscreenCanvas(w, h));
         image = { width: msg.width, height: msg.height, data: pixels.data };
         serial = msg.serial;
         means = null;
         const bitmap = canvas.transferToImageBitmap();
-        return { reply: { type: 'image', id: msg.id, serial, bitmap }, transfer: [bitmap] };
+        // The picture with its transparency, for TARGET, where it has any.
+        const shared = clear && clear.transferToImageBitmap();
+        return { reply: { type: 'image', id: msg.id, serial, bitmap, shared }, transfer: shared ? [bitmap, shared] : [bitmap] };
       }
       case 'dither': {
         const img = needImage();

@@ -10,7 +10,9 @@ import { createWasmModule } from './wasm-module.js';
 
 /** Zeros after a scan's data: more than one unit can read past its end (10 blocks × 64 × 31 bits). */
 const TAIL = 4096;
-const SCAN_WORDS = 8 + 16 + 16 + 4 * 16;
+const MAX_BLOCKS = 16;
+const MAX_SLOTS = 4;
+const SCAN_WORDS = 8 + 2 * MAX_BLOCKS + MAX_SLOTS * 16;
 const FAILURES = { [-1]: 'jpeg: bad Huffman code', [-2]: 'jpeg: bad DC difference' };
 /** Room for one scan's tables: two Huffman tables (three lookups of 4 KB and a little) and the weights per component. */
 const TABLES_BYTES = 4 * (2 * (3 * 4096 + 512) + 4 * 1024);
@@ -61,9 +63,10 @@ export function createJpegKernel(wasmBytes) {
      * Takes a picture's file in and lays out its planes, filled with mid-grey.
      * @param {Uint8Array} bytes
      * @param {number[]} planeLengths samples per component
+     * @param {number} outBytes the RGBA's size, from the frame header
      * @returns {Float32Array[]} the planes (views of the module's memory, good until the next picture)
      */
-    start(bytes, planeLengths) {
+    start(bytes, planeLengths, outBytes) {
       wasm.release();
       let top = heapBase;
       const place = (n) => { top = Math.ceil(top / 8) * 8; const at = top; top += n; return at; };
@@ -71,10 +74,10 @@ export function createJpegKernel(wasmBytes) {
       fileLength = bytes.length;
       const planes = planeLengths.map((n) => place(n * 4));
       scratch = top;
-      const outBytes = planeLengths[0] * 4 + 128;
-      // A scan's data, its restarts (no more than its units: see decodeScan), its tables; or the RGBA.
+      // A scan's data, its restarts (no more than its units: see decodeScan), its tables; or the
+      // RGBA after its descriptor.
       const units = Math.max(...planeLengths);
-      const need = scratch + Math.max(bytes.length + TAIL + 4 * (units + 2) + 64 + SCAN_WORDS * 4 + TABLES_BYTES, outBytes) + 64;
+      const need = scratch + Math.max(bytes.length + TAIL + 4 * (units + 2) + 64 + SCAN_WORDS * 4 + TABLES_BYTES, 128 + outBytes) + 64;
       wasm.grow(need);
       new Uint8Array(memory.buffer, file, bytes.length).set(bytes);
       return planes.map((at, i) => new Float32Array(memory.buffer, at, planeLengths[i]).fill(128));
@@ -85,6 +88,9 @@ export function createJpegKernel(wasmBytes) {
      * in jpeg-reduced.js for `scan`). Returns where the file goes on; throws on a damaged file.
      */
     decodeScan(start, scan, total, interval) {
+      // The descriptor's tables are this long (see Scan in jpeg-entropy.c): a scan past them is
+      // refused before the loops see it.
+      if (scan.blockSlot.length > MAX_BLOCKS || scan.comps.length > MAX_SLOTS) throw new Error('jpeg: too many blocks per MCU');
       let top = scratch;
       const place = (n) => { top = Math.ceil(top / 8) * 8; const at = top; top += n; return at; };
       const remaining = fileLength - start;

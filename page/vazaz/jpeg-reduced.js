@@ -55,6 +55,8 @@ const FAST_BITS = 10;
 /** The most plane samples one decode allocates (4 bytes each). */
 const MAX_SAMPLES = 48e6;
 const FAST_MASK = (1 << FAST_BITS) - 1;
+/** Blocks in one MCU of an interleaved scan, as the standard allows. */
+export const MAX_MCU_BLOCKS = 10;
 
 class Unsupported extends Error {}
 
@@ -79,7 +81,26 @@ export function decodeJpegReduced(bytes, { scale = 4, kernel = null } = {}) {
   }
 }
 
-function decode(bytes, per, kernel) {
+/**
+ * Why this decoder refuses the file, read from its headers up to the first scan without
+ * decoding any of it: its tables, its frame, the first scan's header, and that some data follows
+ * it. Null where nothing there is wrong, and for what this decoder does not take (see above).
+ * A file refused here has no picture in it for this decoder, whatever the rest holds.
+ * @param {Uint8Array} bytes the file, or at least its start up to the first scan's data
+ * @returns {string | null} the reason, as decodeJpegReduced() would throw it
+ */
+export function jpegRefusal(bytes) {
+  try {
+    decode(bytes, 2, null, true);
+    return null;
+  } catch (err) {
+    if (err instanceof Unsupported) return null;
+    return err.message;
+  }
+}
+
+/** `headerOnly`: stop after the first scan's header, checked (see jpegRefusal). */
+function decode(bytes, per, kernel, headerOnly = false) {
   if (bytes.length < 4 || bytes[0] !== 0xff || bytes[1] !== 0xd8) throw new Error('jpeg: not a JPEG');
   const quant = [];
   const dcTables = [];
@@ -107,9 +128,16 @@ function decode(bytes, per, kernel) {
       case 0xdd: restartInterval = seg.length >= 2 ? (seg[0] << 8) | seg[1] : 0; break;
       case 0xe0: if (seg.length >= 5 && seg[0] === 0x4a && seg[1] === 0x46 && seg[2] === 0x49 && seg[3] === 0x46 && seg[4] === 0) jfif = true; break;
       case 0xee: if (seg.length >= 12 && String.fromCharCode(...seg.subarray(0, 5)) === 'Adobe') adobeTransform = seg[11]; break;
-      case 0xc0: case 0xc1: frame = readFrame(seg, per, kernel, bytes); break;
+      case 0xc0: case 0xc1: frame = readFrame(seg, per, kernel, bytes, headerOnly); break;
       case 0xda: {
         if (!frame) throw new Error('jpeg: scan before the frame header');
+        // Cut at the first scan's start, or a marker where its data should be: no picture at all.
+        const first = !frame.componentsDone || !frame.componentsDone.some(Boolean);
+        if (first && (end >= bytes.length || (bytes[end] === 0xff && bytes[end + 1] !== 0 && !(bytes[end + 1] >= 0xd0 && bytes[end + 1] <= 0xd7)))) {
+          scanComponents(seg, frame, dcTables, acTables, quant);
+          throw new Error('jpeg: no scan data');
+        }
+        if (headerOnly) { scanComponents(seg, frame, dcTables, acTables, quant); return null; }
         p = decodeScan(bytes, end, seg, frame, dcTables, acTables, quant, restartInterval);
         if (frame.componentsDone.every(Boolean)) return output(frame, { adobeTransform, jfif });
         continue;
@@ -213,7 +241,7 @@ function readHuffmanTables(seg, dcTables, acTables) {
  * The frame header, and the planes its components' samples go to; `per`: output samples per
  * block and axis (2 at a quarter, 1 at an eighth). With a kernel, the planes are in its memory.
  */
-function readFrame(seg, per, kernel, bytes) {
+function readFrame(seg, per, kernel, bytes, headerOnly) {
   if (seg.length < 6) throw new Error('jpeg: short frame header');
   if (seg[0] !== 8) throw new Unsupported();
   const height = (seg[1] << 8) | seg[2];
@@ -244,11 +272,39 @@ function readFrame(seg, per, kernel, bytes) {
     c.blocksY = Math.ceil((Math.ceil((height * c.v) / vMax)) / 8);
     c.stride = mcusX * c.h * per;
   }
+  if (headerOnly) return { width, height, per, hMax, vMax, mcusX, mcusY, components };
   // Mid-grey where no data comes, as other decoders show a picture cut short.
   const lengths = components.map((c) => c.stride * mcusY * c.v * per);
-  const planes = kernel ? kernel.start(bytes, lengths) : lengths.map((n) => new Float32Array(n).fill(128));
+  // The RGBA is as large as the frame says, whichever component is sampled most finely.
+  const outBytes = Math.ceil(width / (8 / per)) * Math.ceil(height / (8 / per)) * 4;
+  const planes = kernel ? kernel.start(bytes, lengths, outBytes) : lengths.map((n) => new Float32Array(n).fill(128));
   components.forEach((c, i) => { c.plane = planes[i]; });
   return { width, height, per, hMax, vMax, mcusX, mcusY, components, componentsDone: components.map(() => false), kernel };
+}
+
+/** A scan header's components, each with its tables; throws where the header or a table is wrong. */
+function scanComponents(seg, frame, dcTables, acTables, quant) {
+  const count = seg[0];
+  if (!count || seg.length < 1 + count * 2 + 3) throw new Error('jpeg: short scan header');
+  if (count > frame.components.length) throw new Error('jpeg: more components in the scan than in the frame');
+  const comps = [];
+  for (let i = 0; i < count; i++) {
+    const id = seg[1 + i * 2];
+    const tables = seg[2 + i * 2];
+    const ci = frame.components.findIndex((c) => c.id === id);
+    if (ci < 0) throw new Error('jpeg: scan names no component of the frame');
+    if (comps.some((sc) => sc.c === frame.components[ci])) throw new Error('jpeg: scan names a component twice');
+    const c = frame.components[ci];
+    const dc = dcTables[tables >> 4];
+    const ac = acTables[tables & 15];
+    const q = quant[c.tq];
+    if (!dc || !ac || !q) throw new Error('jpeg: scan before its tables');
+    comps.push({ ci, c, dc, ac, q });
+  }
+  // An interleaved scan's MCU holds at most MAX_MCU_BLOCKS blocks: more is no JPEG a coder
+  // writes, only a damaged header.
+  if (comps.length > 1 && comps.reduce((n, sc) => n + sc.c.h * sc.c.v, 0) > MAX_MCU_BLOCKS) throw new Error('jpeg: too many blocks per MCU');
+  return comps;
 }
 
 /**
@@ -256,28 +312,16 @@ function readFrame(seg, per, kernel, bytes) {
  * marker after the scan's entropy-coded data.
  */
 function decodeScan(bytes, start, seg, frame, dcTables, acTables, quant, restartInterval) {
-  const count = seg[0];
-  if (!count || seg.length < 1 + count * 2 + 3) throw new Error('jpeg: short scan header');
-  const comps = [];
-  for (let i = 0; i < count; i++) {
-    const id = seg[1 + i * 2];
-    const tables = seg[2 + i * 2];
-    const ci = frame.components.findIndex((c) => c.id === id);
-    if (ci < 0) throw new Error('jpeg: scan names no component of the frame');
-    const c = frame.components[ci];
-    const dc = dcTables[tables >> 4];
-    const ac = acTables[tables & 15];
-    const q = quant[c.tq];
-    if (!dc || !ac || !q) throw new Error('jpeg: scan before its tables');
+  const comps = scanComponents(seg, frame, dcTables, acTables, quant).map(({ ci, c, dc, ac, q }) => {
     // Dequantisation and the coefficient's weight in one factor, by zigzag position.
     const weight = new Float64Array(128);
     for (let z = 0; z < 64; z++) {
       const k = ZIGZAG[z];
       weight[z] = GROUP[z] === 4 || (frame.per === 1 && z) ? 0 : q[z] * QUADRANT_WEIGHT[k & 7] * QUADRANT_WEIGHT[k >> 3];
     }
-    comps.push({ c, dc, ac, weight, pred: 0 });
     frame.componentsDone[ci] = true;
-  }
+    return { c, dc, ac, weight, pred: 0 };
+  });
   const single = comps.length === 1;
   // A scan of one component codes its blocks row by row, only those that hold picture.
   const unitsX = single ? comps[0].c.blocksX : frame.mcusX;

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { decodeJpegReduced } from './jpeg-reduced.js';
+import { decodeJpegReduced, jpegRefusal } from './jpeg-reduced.js';
 import { createJpegKernel } from './jpeg-kernel.js';
 import { decodeReduced, mayBeJpeg } from './analysis.js';
 import { createJobs } from './jobs.js';
@@ -70,6 +70,12 @@ describe('reduced JPEG decode', () => {
       ['grey', ['-colorspace', 'Gray', '-quality', '85'], 0.6, 4],
       ['4:2:0, restart markers every 3 MCU rows', ['-quality', '85', '-sampling-factor', '2x2', '-define', 'jpeg:restart-interval=3'], 1.5, 40],
       ['4:4:4, quality 20 (large coefficients)', ['-quality', '20', '-sampling-factor', '1x1'], 0.8, 12],
+      // The first component not the most finely sampled, so its plane is not the largest. Luma
+      // stored at a quarter of the resolution along one side is taken as stored too: a square's
+      // mean then stands for four squares, and the photograph's texture shows in the differences.
+      ['luma 1×4, chroma 4×1 and 1×1', ['-quality', '85', '-sampling-factor', '1x4,4x1,1x1'], 6, 100],
+      ['luma 4×1, chroma 1×4 and 1×1', ['-quality', '85', '-sampling-factor', '4x1,1x4,1x1'], 11, 125],
+      ['luma 1×1, chroma 4×1 and 1×4', ['-quality', '85', '-sampling-factor', '1x1,4x1,1x4'], 11, 125],
     ];
     for (const [what, options, meanLimit, maxLimit] of cases) {
       const file = jpeg(what.replace(/\W+/g, '-'), options);
@@ -144,11 +150,26 @@ describe('the WebAssembly loops', () => {
         cases.push([`${what}, damaged ${i}`, bad]);
       }
     }
+    // Shapes whose buffers are not those of the first component: each in a kernel of its own,
+    // whose memory no earlier picture has grown. Flat enough that the file is far smaller than
+    // the RGBA, large enough that the RGBA is larger than the room a scan takes.
+    const fresh = [];
+    for (const factors of ['1x4,4x1,1x1', '4x1,1x4,1x1', '1x1,4x1,1x4']) {
+      const bytes = new Uint8Array(execFileSync(CONVERT, ['-size', '1200x900', 'gradient:navy-orange', '-quality', '75', '-sampling-factor', factors, 'jpeg:-']));
+      fresh.push([`sampled ${factors}`, bytes]);
+    }
+    // More blocks in one MCU than the standard allows (luma 4×4 beside two 1×1 chroma: 18):
+    // refused by both, as by ImageMagick.
+    const crowded = files[0][1].slice();
+    const sof = crowded.findIndex((b, i) => b === 0xff && crowded[i + 1] === 0xc0);
+    crowded[sof + 11] = 0x44;
+    fresh.push(['18 blocks per MCU', crowded]);
+    assert.throws(() => execFileSync(CONVERT, ['jpeg:-', 'rgb:-'], { input: crowded, stdio: ['pipe', 'pipe', 'ignore'] }), 'ImageMagick refuses 18 blocks per MCU');
     const run = (bytes, scale, opts) => { try { return decodeJpegReduced(bytes, { scale, ...opts }); } catch (err) { return err.message; } };
-    for (const [what, bytes] of cases) {
+    for (const [what, bytes, own] of [...cases, ...fresh.map((c) => [...c, true])]) {
       for (const scale of [4, 8]) {
         const script = run(bytes, scale, {});
-        const wasm = run(bytes, scale, { kernel });
+        const wasm = run(bytes, scale, { kernel: own ? createJpegKernel(readFileSync(KERNEL)) : kernel });
         if (typeof script === 'string' || script === null) { assert.equal(wasm, script, `${what} at 1/${scale}`); continue; }
         assert.deepEqual([wasm.width, wasm.height], [script.width, script.height], what);
         assert.ok(Buffer.from(wasm.data.buffer, wasm.data.byteOffset, wasm.data.length).equals(Buffer.from(script.data.buffer, script.data.byteOffset, script.data.length)), `${what} at 1/${scale}: the same pixels`);
@@ -210,4 +231,42 @@ test('the WebAssembly loops let a large picture\'s memory go after it, and decod
   assert.deepEqual([out.width, out.height], [2000, 1500]);
   assert.ok(kernel.memoryBytes < 8 << 20, `${kernel.memoryBytes} bytes kept`);
   assert.deepEqual(decodeJpegReduced(small, { scale: 4, kernel }).data, decodeJpegReduced(small, { scale: 4 }).data);
+});
+
+/** The file with segment `marker` (its first) rewritten by `change(segment) → bytes`, or taken out when that gives null. */
+function withSegment(bytes, marker, change) {
+  let p = 2;
+  while (bytes[p + 1] !== marker) p += 2 + ((bytes[p + 2] << 8) | bytes[p + 3]);
+  const end = p + 2 + ((bytes[p + 2] << 8) | bytes[p + 3]);
+  const changed = change(bytes.slice(p, end));
+  return Uint8Array.from([...bytes.subarray(0, p), ...(changed || []), ...bytes.subarray(end)]);
+}
+
+test('a file with no picture for this decoder is known from its headers, before any decoding', () => {
+  const whole = new Uint8Array(readFileSync(jpeg('headers', ['-quality', '85', '-sampling-factor', '2x2'])));
+  const sos = whole.findIndex((b, i) => b === 0xff && whole[i + 1] === 0xda);
+  const scanData = sos + 2 + ((whole[sos + 2] << 8) | whole[sos + 3]);
+  const cases = [
+    ['no quantisation table', withSegment(whole, 0xdb, () => null), /tables/],
+    // The first Huffman table says it has 2 codes of one bit, 2 of two bits: more than fit.
+    ['a Huffman table with more codes than fit', withSegment(whole, 0xc4, (s) => { s[5] = 2; s[6] = 2; return s; }), /Huffman/],
+    ['no Huffman tables', withSegment(whole, 0xc4, () => null), /tables/],
+    ['luma sampled 5 × 2', withSegment(whole, 0xc0, (s) => { s[11] = 0x52; return s; }), /sampling/],
+    ['luma sampled 4 × 4 beside two chroma 1 × 1 (18 blocks per MCU)', withSegment(whole, 0xc0, (s) => { s[11] = 0x44; return s; }), /blocks per MCU/],
+    ['cut before the scan', whole.subarray(0, sos), /ends before/],
+    ['cut at the scan\'s data', whole.subarray(0, scanData), /no scan data/],
+    ['the scan\'s data left out', Uint8Array.from([...whole.subarray(0, scanData), 0xff, 0xd9]), /no scan data/],
+  ];
+  for (const [what, bytes, reason] of cases) {
+    assert.match(String(jpegRefusal(bytes)), reason, what);
+    // The decoder refuses the same files.
+    assert.throws(() => decodeJpegReduced(bytes, { scale: 8 }), Error, what);
+  }
+  // Pictures it takes, pictures cut in their data (what came before the cut is a picture) and
+  // pictures for another decoder: no refusal.
+  for (const [what, bytes] of [
+    ['intact', whole],
+    ['cut in its data', whole.subarray(0, scanData + 200)],
+    ['progressive', new Uint8Array(readFileSync(jpeg('headers-progressive', ['-quality', '85', '-interlace', 'JPEG'])))],
+  ]) assert.equal(jpegRefusal(bytes), null, what);
 });

@@ -36,30 +36,53 @@ export function emptyCanvas(canvas) {
 export const isSvg = (file) => file.type === 'image/svg+xml' || /\.svgz?$/i.test(file.name || '');
 
 /**
- * Draws `source` over black onto a 2D context of width × height and reads the pixels back: the
- * working image as every view sees it, transparent parts black (the console's surface).
- * @returns {ImageData}
+ * Draws `source` over black onto a 2D context of width × height (its canvas empty) and reads the
+ * pixels back: the working image as every view sees it, transparent parts black (the console's
+ * surface). And where any of the picture is not opaque, the picture as drawn, its transparency
+ * kept, on a canvas of its own: RED3O's TARGET reads a transparent pixel as no return, where
+ * every view reads it as black. An opaque picture over black is itself: drawn and read once.
+ * @param {(width: number, height: number) => OffscreenCanvas|HTMLCanvasElement} makeCanvas
+ * @returns {{pixels: ImageData, clear: OffscreenCanvas|HTMLCanvasElement|null}} `pixels`
+ *   flattened; `clear` null for an opaque picture
  */
-export function flatten(ctx, source, width, height) {
-  ctx.fillStyle = '#000';
-  ctx.fillRect(0, 0, width, height);
+export function flattenKeepingClear(ctx, source, width, height, makeCanvas) {
   ctx.imageSmoothingEnabled = true;
   ctx.imageSmoothingQuality = 'high';
   ctx.drawImage(source, 0, 0, width, height);
-  return ctx.getImageData(0, 0, width, height);
+  const drawn = ctx.getImageData(0, 0, width, height);
+  // Alpha is the top byte of each pixel read as a little-endian word, as every platform here is.
+  const words = new Uint32Array(drawn.data.buffer, drawn.data.byteOffset, width * height);
+  let opaque = true;
+  for (let i = 0; i < words.length; i++) if (words[i] < 0xff000000) { opaque = false; break; }
+  if (opaque) return { pixels: drawn, clear: null };
+  const clear = makeCanvas(width, height);
+  clear.getContext('2d').drawImage(ctx.canvas, 0, 0);
+  // Black under what is drawn: the same as drawing it over black.
+  ctx.globalCompositeOperation = 'destination-over';
+  ctx.fillStyle = '#000';
+  ctx.fillRect(0, 0, width, height);
+  ctx.globalCompositeOperation = 'source-over';
+  return { pixels: ctx.getImageData(0, 0, width, height), clear };
 }
 
-/**
- * Flattens and reads back on the page: only where the jobs cannot (no OffscreenCanvas there).
- * @returns {Promise<{bitmap: ImageBitmap|HTMLCanvasElement, pixels: ImageData}>}
- */
-export async function flattenOnPage(source, width, height) {
+const pageCanvas = (width, height) => {
   const canvas = document.createElement('canvas');
   canvas.width = width;
   canvas.height = height;
+  return canvas;
+};
+
+/**
+ * Flattens and reads back on the page: only where the jobs cannot (no OffscreenCanvas there).
+ * @returns {Promise<{bitmap: ImageBitmap|HTMLCanvasElement, pixels: ImageData,
+ *   clear: HTMLCanvasElement|null}>} `clear`: see flattenKeepingClear()
+ */
+export async function flattenOnPage(source, width, height) {
+  const canvas = pageCanvas(width, height);
   let pixels;
+  let clear;
   try {
-    pixels = flatten(canvas.getContext('2d', { willReadFrequently: true }), source, width, height);
+    ({ pixels, clear } = flattenKeepingClear(canvas.getContext('2d', { willReadFrequently: true }), source, width, height, pageCanvas));
   } catch {
     throw new LoadError('CANNOT DECODE');
   }
@@ -68,7 +91,38 @@ export async function flattenOnPage(source, width, height) {
     try { bitmap = await createImageBitmap(canvas); } catch { bitmap = canvas; }
   }
   if (bitmap !== canvas) emptyCanvas(canvas);
-  return { bitmap, pixels };
+  return { bitmap, pixels, clear };
+}
+
+/**
+ * Whether the platform draws nothing of the file: it does not decode, or no pixel of it comes
+ * out with any opacity. A JPEG has no transparency of its own, so one drawn as nothing is one
+ * the platform could not decode either, although its header gave it a size.
+ */
+export async function drawsNothing(file) {
+  const url = URL.createObjectURL(file);
+  try {
+    let img;
+    try {
+      ({ img } = await naturalSize(url));
+      await img.decode();
+    } catch {
+      return true;
+    }
+    const side = 32;
+    const canvas = document.createElement('canvas');
+    canvas.width = side;
+    canvas.height = side;
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    ctx.drawImage(img, 0, 0, side, side);
+    const data = ctx.getImageData(0, 0, side, side).data;
+    emptyCanvas(canvas);
+    letGo(img);
+    for (let i = 3; i < data.length; i += 4) if (data[i]) return false;
+    return true;
+  } finally {
+    URL.revokeObjectURL(url);
+  }
 }
 
 /** The checks every file passes before it is decoded. @throws {LoadError} */

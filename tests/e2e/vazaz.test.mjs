@@ -62,8 +62,9 @@ async function showPage(page, mod) {
   await page.waitForFunction((m) => [...document.querySelectorAll(`.modpage[data-mod="${m}"] .box`)].every((b) => b.classList.contains('revealed') && b.getAnimations().every((a) => a.playState === 'finished')), mod);
 }
 
-async function vazazPage({ permissions = [] } = {}) {
+async function vazazPage({ permissions = [], init = null } = {}) {
   const context = await browser.newContext({ viewport: { width: 1600, height: 900 }, permissions });
+  if (init) await context.addInitScript(init);
   await context.route(/^https?:\/\//, (route) => route.abort());
   const page = await context.newPage();
   page.setDefaultTimeout(SLOW);
@@ -595,5 +596,191 @@ test('a JPEG photograph: ASCII has the full picture\'s grid in the source\'s col
   assert.deepEqual([turned.ascii.cols, turned.ascii.rows, turned.lines, turned.width, turned.ascii.reduced], [220, rows, rows, 220, false]);
   // The band is the right-hand edge now, top to bottom: darker than the white it replaces.
   assert.ok(!turned.lastColumn.includes('@'), turned.lastColumn);
+  assert.deepEqual(page.errors, []);
+});
+
+/** An init script: the types of the worker's answers, each once the page has taken it, in window.workerAnswers. */
+function recordWorkerAnswers() {
+  window.workerAnswers = [];
+  const PageWorker = window.Worker;
+  window.Worker = class extends PageWorker {
+    constructor(...args) {
+      super(...args);
+      // Heard before the page's own handler: noted a turn later, once the page has done with it.
+      this.addEventListener('message', (e) => setTimeout(() => window.workerAnswers.push(e.data.type), 0));
+    }
+  };
+}
+
+/**
+ * Makes JPEGs in the page from one the platform encodes (640 × 480, 4:2:0 where it encodes so),
+ * as window.hostileJpegs: name → bytes. Segments are found by walking the markers.
+ */
+const makeHostileJpegs = (page) => page.evaluate(async () => {
+  const canvas = new OffscreenCanvas(640, 480);
+  const ctx = canvas.getContext('2d');
+  const ramp = ctx.createLinearGradient(0, 0, 640, 480);
+  ramp.addColorStop(0, '#1a4');
+  ramp.addColorStop(1, '#fd2');
+  ctx.fillStyle = ramp;
+  ctx.fillRect(0, 0, 640, 480);
+  const good = new Uint8Array(await (await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 })).arrayBuffer());
+  const segments = (bytes) => {
+    const out = [];
+    for (let p = 2; p + 4 <= bytes.length && bytes[p + 1] !== 0xda; p += 2 + ((bytes[p + 2] << 8) | bytes[p + 3])) out.push({ marker: bytes[p + 1], at: p, end: p + 2 + ((bytes[p + 2] << 8) | bytes[p + 3]) });
+    return out;
+  };
+  const without = (bytes, marker) => {
+    const keep = [];
+    let from = 0;
+    for (const s of segments(bytes).filter((g) => g.marker === marker)) { keep.push(bytes.subarray(from, s.at)); from = s.end; }
+    keep.push(bytes.subarray(from));
+    return new Uint8Array(keep.reduce((a, b) => [...a, ...b], []));
+  };
+  const patched = (marker, offset, values) => {
+    const bytes = good.slice();
+    bytes.set(values, segments(bytes).find((s) => s.marker === marker).at + offset);
+    return bytes;
+  };
+  const sos = segments(good).at(-1).end;
+  const scanStart = sos + 2 + ((good[sos + 2] << 8) | good[sos + 3]);
+  window.hostileJpegs = {
+    'no_dqt.jpg': without(good, 0xdb),
+    // The first table's counts: two codes of one bit and two of two, more than two bits can hold.
+    'bogus_dht.jpg': patched(0xc4, 5, [2, 2]),
+    'sampling_5x2.jpg': patched(0xc0, 11, [0x52]),
+    'cut_before_data.jpg': good.slice(0, scanStart),
+    // A frame header claiming 65,535 × 1,500: the reduced decode gives 100 × 1 art of it.
+    'wide_sof.jpg': patched(0xc0, 5, [1500 >> 8, 1500 & 255, 0xff, 0xff]),
+  };
+  return Object.keys(window.hostileJpegs);
+});
+
+/** A page with base.png loaded and the hostile JPEGs made; `views()` what every view and TARGET hold. */
+async function hostilePage() {
+  const page = await vazazPage({ init: recordWorkerAnswers });
+  await load(page, flat('base.png', 320, 180, [220, 30, 30]));
+  await page.waitForFunction(() => window.QUILL.red3o);
+  const views = () => page.evaluate(() => {
+    const hex = document.getElementById('hexCanvas');
+    const d = hex.getContext('2d').getImageData(hex.width >> 1, hex.height >> 1, 1, 1).data;
+    const s = window.QUILL.vazaz.state();
+    return {
+      image: s.image, dither: s.dither, ascii: s.ascii, art: document.getElementById('asciiOut').textContent,
+      hex: [hex.width, hex.height, d[0], d[1], d[2]], target: window.QUILL.red3o.getSharedImage() === window.baseImage,
+    };
+  });
+  await page.evaluate(() => { window.baseImage = window.QUILL.red3o.getSharedImage(); });
+  const before = await views();
+  assert.equal(before.target, true);
+  await makeHostileJpegs(page);
+  const loadJpeg = (name) => page.evaluate(async (n) => {
+    const result = await window.QUILL.vazaz.loadFile(new File([window.hostileJpegs[n]], n, { type: 'image/jpeg' }));
+    return { result, readouts: ['d', 'a', 'h'].map((p) => document.getElementById(`${p}Readout`).textContent) };
+  }, name);
+  return { page, views, before, loadJpeg };
+}
+
+test('a JPEG with no picture in it is refused and changes no view, TARGET included: no tables, bogus tables, sampling too large, cut before its data', async () => {
+  const { page, views, before, loadJpeg } = await hostilePage();
+  for (const name of ['no_dqt.jpg', 'bogus_dht.jpg', 'sampling_5x2.jpg', 'cut_before_data.jpg']) {
+    const { result, readouts } = await loadJpeg(name);
+    assert.deepEqual(result, { ok: false, error: 'CANNOT DECODE' }, name);
+    assert.deepEqual(readouts, Array(3).fill(`ERROR: CANNOT DECODE: ${name} — KEPT THE CURRENT IMAGE`), name);
+    assert.deepEqual(await views(), before, name);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+test('a load refused after the worker has begun its reduced decode changes no view: ASCII keeps the current image\'s art', async () => {
+  const { page, views, before, loadJpeg } = await hostilePage();
+  // Refused by the platform while the worker decodes it at a reduced scale: once that has
+  // answered, ASCII still shows the current image's art, on show or not.
+  const answered = await page.evaluate(() => window.workerAnswers.filter((t) => t === 'analyse').length);
+  const wide = await loadJpeg('wide_sof.jpg');
+  assert.equal(wide.result.ok, false);
+  assert.match(wide.readouts[0], /: wide_sof\.jpg — KEPT THE CURRENT IMAGE$/);
+  await page.waitForFunction((n) => window.workerAnswers.filter((t) => t === 'analyse').length > n, answered);
+  assert.deepEqual(await views(), before);
+  await page.click('.subtab[data-view="ascii"]');
+  assert.equal(await page.locator('#asciiOut').innerText(), before.art);
+  assert.deepEqual(page.errors, []);
+});
+
+test('EXTRACT pressed while an image loads runs on the image that arrives; pressed while a load fails, says it did not run', async () => {
+  const page = await vazazPage();
+  await load(page, flat('base.png', 320, 180, [220, 30, 30]));
+  await page.click('.subtab[data-view="hex"]');
+  const bands = png('bands.png', 300, 200, (x) => (x < 100 ? [255, 0, 0] : x < 200 ? [0, 255, 0] : [16, 32, 200]));
+  const pressDuring = (file) => page.evaluate(async ({ b64, name, type }) => {
+    const loading = window.QUILL.vazaz.loadFile(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], name, { type }));
+    document.getElementById('hexGenBtn').click();
+    return (await loading).ok;
+  }, { b64: file.buffer.toString('base64'), name: file.name, type: file.mimeType });
+  assert.equal(await pressDuring(bands), true);
+  await page.waitForFunction(() => document.getElementById('hReadout').textContent.startsWith('PALETTE'));
+  const palette = await page.evaluate(() => ({
+    hexes: [...document.querySelectorAll('#hexPalette .swatch .lbl')].map((l) => l.textContent).sort(),
+    readout: document.getElementById('hReadout').textContent,
+  }));
+  assert.deepEqual(palette, { hexes: ['#00FF00', '#1020C8', '#FF0000'], readout: 'PALETTE: 3 COLOURS (THE IMAGE HAS ONLY 3) — CLICK TO SAMPLE' });
+
+  const broken = { name: 'broken.png', mimeType: 'image/png', buffer: Buffer.from('89504e470d0a1a0a0000000d49484452deadbeef', 'hex') };
+  assert.equal(await pressDuring(broken), false);
+  await page.waitForFunction(() => document.getElementById('hReadout').textContent.endsWith('NOT RUN'));
+  assert.equal(await page.evaluate(() => document.getElementById('hReadout').textContent), 'ERROR: CANNOT DECODE: broken.png — KEPT THE CURRENT IMAGE — EXTRACT NOT RUN');
+  assert.equal(await page.locator('#hexPalette .swatch').count(), 3);
+  assert.deepEqual(page.errors, []);
+});
+
+test('a custom ramp is walked by grapheme: joined emoji, flags and accents stay whole, lone surrogates never reach the art', async () => {
+  const page = await vazazPage();
+  await load(page, png('ramp.png', 400, 200, (x) => [Math.round((x / 399) * 255), Math.round((x / 399) * 255), Math.round((x / 399) * 255)]));
+  await page.click('.subtab[data-view="ascii"]');
+  await pick(page, 'aRamp', 'custom');
+  // Darkest to brightest: a space, a lone high surrogate, a woman scientist (three code points
+  // joined), a flag (two), a lone low surrogate, an e with its accent written apart.
+  await page.evaluate(() => {
+    const el = document.getElementById('aCustomRamp');
+    el.value = ' \ud800\u{1F469}\u200d\u{1F52C}\u{1F1EB}\u{1F1F7}\udc00e\u0301';
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await page.waitForFunction(() => document.getElementById('asciiOut').textContent.includes('\u{1F1EB}'));
+  const art = await page.evaluate(() => {
+    const text = document.getElementById('asciiOut').textContent;
+    const lone = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/.test(text);
+    // Each whole character taken out: no part of one may be left.
+    const rest = text.replaceAll('\u{1F469}\u200d\u{1F52C}', '').replaceAll('\u{1F1EB}\u{1F1F7}', '').replaceAll('e\u0301', '');
+    const s = window.QUILL.vazaz.state();
+    return { lone, rest: [...new Set(rest)].sort().join(''), cols: s.ascii.cols, firstRow: text.split('\n')[0].replaceAll('\u{1F469}\u200d\u{1F52C}', 'W').replaceAll('\u{1F1EB}\u{1F1F7}', 'F').replaceAll('e\u0301', 'E') };
+  });
+  assert.equal(art.lone, false);
+  assert.equal(art.rest, '\n ');
+  // One character a cell, across the whole ramp from dark to bright.
+  assert.equal(art.firstRow.length, art.cols);
+  assert.match(art.firstRow, /^ +W+F+E+$/);
+  assert.deepEqual(page.errors, []);
+});
+
+test('TARGET: a fully transparent image gives no returns at NOISE FLOOR 0, an opaque black one a full grid', async () => {
+  const page = await vazazPage();
+  const clear = new PNG({ width: 160, height: 90 }); // all zeros: transparent black
+  for (const [file, returns] of [
+    [{ name: 'clear.png', mimeType: 'image/png', buffer: PNG.sync.write(clear) }, '0'],
+    [flat('black.png', 160, 90, [0, 0, 0]), (72 * 41).toLocaleString('en-US')],
+  ]) {
+    await page.evaluate(() => window.QUILL.sidebar.showModule('impro', { sequence: false }));
+    await load(page, file);
+    // Both black in every view: the console's surface shows through the transparent one.
+    assert.deepEqual(await page.evaluate(() => {
+      const hex = document.getElementById('hexCanvas');
+      return [...hex.getContext('2d').getImageData(80, 45, 1, 1).data];
+    }), [0, 0, 0, 255], file.name);
+    await showPage(page, 'red3o');
+    await page.click('label[for="srcTarget"]');
+    assert.equal(await page.inputValue('#tgFloor'), '0');
+    await page.waitForFunction((n) => document.getElementById('tgStatus').textContent.startsWith(n.toUpperCase()), file.name);
+    assert.equal(await page.evaluate(() => document.getElementById('tgStatus').textContent), `${file.name.toUpperCase()} — 72×41 GRID · ${returns} RETURNS`);
+  }
   assert.deepEqual(page.errors, []);
 });
