@@ -2,9 +2,10 @@
 // Soak of VAZAZ's load path: many pictures loaded in a row (JPEG, PNG and an SVG with a filter,
 // each a few megapixels, made in the page), as a player going through a folder would. Prints the
 // memory of the process that runs the page (Chromium's renderer; in the host, its web process)
-// at the start, half way and at the end, beside the start as a ratio: a load that leaves its
-// decoded picture behind grows the process while the JS heap stays flat. Not a test: it prints
-// figures and exits 0 unless the page itself fails.
+// at the start, at each quarter and at the end, beside the start as a ratio: a load that leaves
+// its decoded picture behind grows the process while the JS heap stays flat, and keeps growing
+// where the engine's own caches level off. Not a test: it prints figures and exits 0 unless the
+// page itself fails.
 //
 //   SOAK_LOADS (400)   loads in a row
 //   ENGINE (chromium)  chromium, or host for the real host (its test build, WebKitGTK)
@@ -105,7 +106,8 @@ for (let i = 0; i < LOADS; i++) {
   }, i);
   if (!r.ok) { failed++; firstError ||= r.error; }
   if ((i + 1) % 50 === 0) process.stdout.write(`  ${i + 1}/${LOADS} loads (${((Date.now() - t0) / 1000).toFixed(0)} s)\n`);
-  if (i + 1 === Math.floor(LOADS / 2)) rows.push([`after ${i + 1} loads`, await figures()]);
+  // Quarter points: a cache levels off where a leak keeps climbing.
+  if (i + 1 < LOADS && [1, 2, 3].some((q) => i + 1 === Math.floor((LOADS * q) / 4))) rows.push([`after ${i + 1} loads`, await figures()]);
 }
 const seconds = (Date.now() - t0) / 1000;
 rows.push([`after ${LOADS} loads`, await figures()]);
