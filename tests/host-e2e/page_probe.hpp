@@ -70,7 +70,7 @@ inline constexpr const char* kPageProbe = R"JS(
           saved,
           choices: [...out.querySelectorAll('.sys-choice:not(.sys-choice-done)')].map((el) => el.textContent),
           resumed: out.textContent.includes('resuming SCENE 01'),
-          last: [...out.children].slice(-3).map((el) => el.textContent),
+          last: [...out.children].slice(-8).map((el) => el.textContent),
         };
       })(),
       view: { width: innerWidth, height: innerHeight },
