@@ -63,7 +63,7 @@ describe('VAZAZ in the desktop host', { skip: (!existsSync(BIN) && `no test buil
     }
   });
 
-  it('a folder, links to /dev/zero and /dev/urandom and a 3 GB file dropped on the viewport each say why at once; the picture stays', async () => {
+  it('a folder, links to /dev/zero and /dev/urandom and a 3 GB file dropped on the viewport each say why at once; the picture stays', async (t) => {
     const files = join(home.dir, 'hostile');
     mkdirSync(join(files, 'photos'), { recursive: true });
     writeFileSync(join(files, 'photos', 'inside.png'), png(8, 8));
@@ -89,14 +89,18 @@ describe('VAZAZ in the desktop host', { skip: (!existsSync(BIN) && `no test buil
         ['noise', 'ERROR: NOT A REGULAR FILE: noise — KEPT THE CURRENT IMAGE'],
         ['huge.jpg', 'ERROR: FILE TOO LARGE (3.0 GB, AT MOST 64 MB): huge.jpg — KEPT THE CURRENT IMAGE'],
       ];
+      const waited = [];
       for (const [name, line] of cases) {
         seen = host.reports.length;
         await dropFiles(id, [join(files, name)], latestState(host).vazaz.at.drop);
         // The drop helper lets go half a second before it returns: the line is there a moment later.
+        const returned = Date.now();
         const refused = await stateWhere(host, (s) => /^ERROR: /.test(s.vazaz.readout), `the refusal of ${name}`, 1000, seen);
+        waited.push(`${name} ${Date.now() - returned} ms`);
         assert.equal(refused.vazaz.readout, line);
         assert.equal(refused.vazaz.hasImage, true, 'the picture stays');
       }
+      t.diagnostic(`refusals there after the drop helper returned: ${waited.join(', ')}`);
     } finally {
       await host.kill();
     }
