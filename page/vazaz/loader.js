@@ -131,6 +131,9 @@ export async function admitFile(file) {
   }
 }
 
+/** The drag data type the desktop host lists dropped items under that it did not hand over. */
+export const LEFT_OUT_TYPE = 'application/x-quillmor-left-out';
+
 /**
  * What the desktop host says of dropped items it could not hand over (a folder, a device, a file
  * too large to carry): the first of them as a name and a refusal, or null when there are none.
@@ -151,8 +154,6 @@ export function leftOutOfDrop(dataTransfer) {
         : 'CANNOT READ FILE';
   return { name: first.name, error: new LoadError(reason) };
 }
-/** The drag data type the desktop host lists left-out items under. */
-export const LEFT_OUT_TYPE = 'application/x-quillmor-left-out';
 
 /** The header of the file at `url` read: the element, the picture's own size and the working size. */
 async function sizeAt(file, url, maxSide) {
