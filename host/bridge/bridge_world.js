@@ -58,9 +58,13 @@
     for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
     return new File([bytes], f.name, { type: f.type || '', lastModified: f.lastModified || Date.now() });
   });
-  const transfer = (files) => {
+  // Dropped items the host could not hand over (a folder, a device, a file too large) travel
+  // under their own type, so the page can say why nothing came: {name, why, size} each.
+  const LEFT_OUT_TYPE = 'application/x-quillmor-left-out';
+  const transfer = (files, leftOut = []) => {
     const dt = new DataTransfer();
     for (const file of files) dt.items.add(file);
+    if (leftOut.length) dt.setData(LEFT_OUT_TYPE, JSON.stringify(leftOut));
     dt.dropEffect = 'copy';
     return dt;
   };
@@ -88,10 +92,10 @@
       lastOverAccepted = false;
       dispatchHostEvent('drag.leave', null);
     },
-    drop(x, y, paths, files) {
+    drop(x, y, paths, files, leftOut = []) {
       const target = document.elementFromPoint(x, y) || document.documentElement;
       dispatchHostEvent('drag.drop', { paths, position: { x, y } });
-      const dt = transfer(toFiles(files));
+      const dt = transfer(toFiles(files), leftOut);
       if (target !== lastTarget) { this.dragMove(x, y, paths); }
       if (lastOverAccepted) fire('drop', target, x, y, dt); else fire('dragleave', target, x, y, dt);
       lastTarget = null;

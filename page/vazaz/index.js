@@ -4,7 +4,7 @@
 import './vazaz.css';
 import workerSource from './worker.js?worker-source';
 import { createChannel } from './channel.js';
-import { decodeImageFile, drawsNothing, emptyCanvas, flattenOnPage, imageFileSize, isSvg, LoadError } from './loader.js';
+import { admitFile, decodeImageFile, drawsNothing, emptyCanvas, flattenOnPage, imageFileSize, isSvg, leftOutOfDrop, LoadError } from './loader.js';
 import { jpegRefusal } from './jpeg-reduced.js';
 import { mayBeJpeg } from './analysis.js';
 import { expandBlocks } from './preprocess.js';
@@ -479,10 +479,19 @@ export function initVazaz(deps = {}) {
     return run;
   }
 
-  async function loadOne(file) {
+  async function loadOne(given) {
     const mine = ++loadSerial;
-    const name = (file && file.name) || 'pasted image';
+    const name = (given && given.name) || 'pasted image';
     const next = { serial: ++serial, name };
+    // Judged before any of it is read into memory or drawn: what it would cost may be refused.
+    let file;
+    try {
+      file = await admitFile(given);
+    } catch (err) {
+      if (mine === loadSerial) loadFailed(name, err);
+      return { ok: false, error: err instanceof LoadError ? err.message : 'CANNOT DECODE' };
+    }
+    if (mine !== loadSerial) return { ok: false, error: 'SUPERSEDED' };
     const loading = () => {
       if (mine === loadSerial) for (const p of ['d', 'a', 'h']) readout(p, `LOADING ${name.toUpperCase()}…`, 'busy');
     };
@@ -654,7 +663,10 @@ export function initVazaz(deps = {}) {
     const files = e.dataTransfer ? [...e.dataTransfer.files] : [];
     // Several files: the first image among them (or the first file, to report why it fails).
     const file = files.find((f) => f.type.startsWith('image/')) || files[0];
-    if (file) loadFile(file);
+    if (file) { loadFile(file); return; }
+    // Nothing the host could hand over (a folder, a device): say so rather than nothing.
+    const left = leftOutOfDrop(e.dataTransfer);
+    if (left) loadFailed(left.name, left.error);
   });
 
   // Paste an image while VAZAZ is the page on show.

@@ -4,6 +4,14 @@
 // The flattening and the read-back of a large image are the costly part: they run where the
 // jobs run (the worker) whenever the platform lets a worker draw.
 import { workingSize, WORKING_MAX_SIDE } from './geometry.js';
+import { svgAtSize, svgCost, svgSizeRefusal, svgText, SvgRefusal, SVG_MAX_BYTES } from './svg-guard.js';
+
+/**
+ * Bytes of one picture file at the most, whatever its type: judged from the file's size before
+ * any of it is read, since every decoder here holds the whole file in memory. (The desktop
+ * host hands a drop to the page in memory up to the same amount.)
+ */
+export const MAX_FILE_BYTES = 64 << 20;
 
 export class LoadError extends Error {
   constructor(message) { super(message); this.name = 'LoadError'; }
@@ -125,13 +133,94 @@ export async function drawsNothing(file) {
   }
 }
 
+const sizeText = (bytes) => (bytes >= 1 << 30 ? `${(bytes / (1 << 30)).toFixed(1)} GB` : `${(bytes / (1 << 20)).toFixed(1)} MB`);
+/** The refusal of a file `bytes` long. */
+export const tooLargeText = (bytes) => `FILE TOO LARGE (${sizeText(bytes)}, AT MOST ${MAX_FILE_BYTES >> 20} MB)`;
+
 /** The checks every file passes before it is decoded. @throws {LoadError} */
 function checkFile(file) {
   if (!file || typeof file.size !== 'number') throw new LoadError('NO FILE');
   if (file.size === 0) throw new LoadError('EMPTY FILE');
+  if (file.size > MAX_FILE_BYTES) throw new LoadError(tooLargeText(file.size));
   // A declared type that is not an image is refused before any decoding; files without a
   // declared type (common for drops) are left for the decoder to judge.
   if (file.type && !file.type.startsWith('image/')) throw new LoadError('NOT AN IMAGE');
+}
+
+/** A gzip stream's contents (an .svgz), read no further than `limit` bytes. */
+async function gunzip(bytes, limit) {
+  if (typeof DecompressionStream !== 'function') throw new LoadError('CANNOT DECODE');
+  const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip')).getReader();
+  const parts = [];
+  let total = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      total += value.length;
+      if (total > limit) {
+        reader.cancel().catch(() => {});
+        throw new LoadError(svgSizeRefusal(total));
+      }
+      parts.push(value);
+    }
+  } catch (err) {
+    throw err instanceof LoadError ? err : new LoadError('CANNOT DECODE');
+  }
+  return new Uint8Array(await new Blob(parts).arrayBuffer());
+}
+
+/**
+ * The gate every file passes before anything decodes it: its size judged before it is read and,
+ * for an SVG, what drawing it would cost (page/vazaz/svg-guard.js). An SVG comes back as the
+ * text that was judged, so that nothing else is drawn.
+ * @returns {Promise<File|Blob>} the file to decode
+ * @throws {LoadError} with the reason for the readout
+ */
+export async function admitFile(file) {
+  checkFile(file);
+  if (!isSvg(file)) return file;
+  const over = svgSizeRefusal(file.size);
+  if (over) throw new LoadError(over);
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch {
+    throw new LoadError('CANNOT READ FILE');
+  }
+  if (bytes[0] === 0x1f && bytes[1] === 0x8b) bytes = await gunzip(bytes, SVG_MAX_BYTES);
+  try {
+    const text = svgText(bytes);
+    svgCost(text);
+    return new File([text], file.name || 'image.svg', { type: 'image/svg+xml', lastModified: file.lastModified });
+  } catch (err) {
+    if (err instanceof SvgRefusal) throw new LoadError(err.message);
+    throw new LoadError('CANNOT DECODE');
+  }
+}
+
+/** The drag data type the desktop host lists dropped items under that it did not hand over. */
+export const LEFT_OUT_TYPE = 'application/x-quillmor-left-out';
+
+/**
+ * What the desktop host says of dropped items it could not hand over (a folder, a device, a file
+ * too large to carry): the first of them as a name and a refusal, or null when there are none.
+ * Browsers never carry this type.
+ */
+export function leftOutOfDrop(dataTransfer) {
+  let items;
+  try {
+    items = JSON.parse((dataTransfer && dataTransfer.getData(LEFT_OUT_TYPE)) || '[]');
+  } catch {
+    return null;
+  }
+  const first = Array.isArray(items) && items.find((i) => i && typeof i.name === 'string');
+  if (!first) return null;
+  const reason = first.why === 'folder' ? 'A FOLDER, NOT A FILE'
+    : first.why === 'special' ? 'NOT A REGULAR FILE'
+      : first.why === 'too-large' ? tooLargeText(Number(first.size) || 0)
+        : 'CANNOT READ FILE';
+  return { name: first.name, error: new LoadError(reason) };
 }
 
 /** The header of the file at `url` read: the element, the picture's own size and the working size. */
@@ -166,6 +255,60 @@ export async function imageFileSize(file, { maxSide = WORKING_MAX_SIDE } = {}) {
   }
 }
 
+/** The longest one step of drawing an SVG may hold the page, as the step before it predicts. */
+const SVG_STEP_MS = 250;
+/** The longest side an SVG is drawn at first. */
+const SVG_FIRST_SIDE = 120;
+
+/** An SVG's text as an image element, loaded. */
+async function svgImage(text) {
+  const url = URL.createObjectURL(new Blob([text], { type: 'image/svg+xml' }));
+  try {
+    return (await naturalSize(url)).img;
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+}
+
+/**
+ * Draws an SVG (its judged text, `file`, of its own size `from`) no larger than width × height,
+ * and only as large as it draws without holding the page: what a drawing costs grows with the
+ * area painted, which its markup does not tell (ten thousand large shapes over one another cost
+ * far more than ten thousand small ones). So it is drawn small first and then at twice the size
+ * each time, in separate tasks, for as long as the last step's time scaled by the area predicts
+ * the next to fit within SVG_STEP_MS. Each step draws a copy made that size of its own: engines
+ * draw some of an SVG (WebKit its filters) at the picture's own size whatever it is drawn at.
+ * @returns {Promise<{canvas: HTMLCanvasElement, width: number, height: number}>}
+ */
+export async function drawSvgBounded(file, from, width, height) {
+  const text = await file.text();
+  const sizes = [];
+  for (let f = 1; ; f /= 2) {
+    const step = { width: Math.max(1, Math.round(width * f)), height: Math.max(1, Math.round(height * f)) };
+    sizes.unshift(step);
+    if (Math.max(step.width, step.height) <= SVG_FIRST_SIDE) break;
+  }
+  let drawn = null;
+  for (let i = 0; i < sizes.length; i++) {
+    const step = sizes[i];
+    const img = await svgImage(svgAtSize(text, step.width, step.height, from));
+    const canvas = document.createElement('canvas');
+    canvas.width = step.width;
+    canvas.height = step.height;
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    const started = performance.now();
+    ctx.drawImage(img, 0, 0, step.width, step.height);
+    // An engine may only record the drawing until something reads it: the read makes it draw.
+    ctx.getImageData(0, 0, 1, 1);
+    const ms = performance.now() - started;
+    drawn = { canvas, ...step };
+    const next = sizes[i + 1];
+    if (!next || ms * ((next.width * next.height) / (step.width * step.height)) > SVG_STEP_MS) break;
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+  return drawn;
+}
+
 /**
  * Decodes a file at the working size, off the page thread where the platform allows
  * (createImageBitmap). The result is not yet flattened: the jobs do that, and read the pixels
@@ -195,14 +338,22 @@ export async function decodeImageFile(file, { maxSide = WORKING_MAX_SIDE } = {})
       }
     }
     // Drawn by the page (SVG, or what the bitmap path refused), then handed on as a bitmap.
-    const canvas = document.createElement('canvas');
-    canvas.width = size.width;
-    canvas.height = size.height;
-    const ctx = canvas.getContext('2d');
-    ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = 'high';
+    let canvas;
     try {
-      ctx.drawImage(natural.img, 0, 0, size.width, size.height);
+      if (isSvg(file)) {
+        const drawn = await drawSvgBounded(file, { width: natural.sourceWidth, height: natural.sourceHeight }, size.width, size.height);
+        ({ canvas } = drawn);
+        size.width = drawn.width;
+        size.height = drawn.height;
+      } else {
+        canvas = document.createElement('canvas');
+        canvas.width = size.width;
+        canvas.height = size.height;
+        const ctx = canvas.getContext('2d');
+        ctx.imageSmoothingEnabled = true;
+        ctx.imageSmoothingQuality = 'high';
+        ctx.drawImage(natural.img, 0, 0, size.width, size.height);
+      }
     } catch {
       throw new LoadError('CANNOT DECODE');
     }

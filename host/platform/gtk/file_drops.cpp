@@ -1,5 +1,7 @@
 #include "platform/gtk/file_drops.hpp"
 
+#include <algorithm>
+
 #include "bridge_scripts.hpp"
 
 namespace quillmor::platform::gtk {
@@ -11,6 +13,18 @@ using nlohmann::json;
 struct DroppedFile {
     std::string name, type, base64;
     gint64 modified_ms = 0;
+};
+
+// A dropped item the page is not given, and why in one word it can show: "folder", "special"
+// (a device, a pipe, a socket), "too-large" or "unreadable".
+struct LeftOut {
+    std::string name, why;
+    guint64 size = 0;
+};
+
+struct Dropped {
+    std::vector<DroppedFile> files;
+    std::vector<LeftOut> left_out;
 };
 
 FileDrops* self_of(gpointer data) { return static_cast<FileDrops*>(data); }
@@ -37,7 +51,7 @@ json display_paths(const std::vector<std::string>& paths) {
 
 // Reads at most `limit` bytes; more than that is a failure. Files that report no size (such as
 // those in /proc) are read the same way, so the limit holds for them too.
-bool read_bounded(GFile* file, gsize limit, std::string& out, std::string& why) {
+bool read_bounded(GFile* file, gsize limit, std::string& out, std::string& why, bool& over) {
     GErrorHolder error;
     auto stream = adopt(g_file_read(file, nullptr, error.out()));
     if (!stream) {
@@ -56,32 +70,59 @@ bool read_bounded(GFile* file, gsize limit, std::string& out, std::string& why) 
         if (got == 0) return true;
         if (out.size() + static_cast<gsize>(got) > limit) {
             why = "over the 64 MiB the page is given for one drop";
+            over = true;
             return false;
         }
         out.append(buffer, static_cast<std::size_t>(got));
     }
 }
 
-std::vector<DroppedFile> read_dropped(const std::vector<std::string>& paths) {
-    std::vector<DroppedFile> files;
+// The name the page shows for a path: its last part, as a display name.
+std::string shown_name(const std::string& path) {
+    GCharPtr base(g_path_get_basename(path.c_str()));
+    GCharPtr shown(g_filename_display_name(base.get()));
+    return shown ? shown.get() : "?";
+}
+
+// Every path ends up either read into the drop or left out with its reason: an item the page is
+// not given still reaches it, so that it can say why rather than nothing.
+Dropped read_dropped(const std::vector<std::string>& paths) {
+    Dropped dropped;
     gsize total = 0;
     for (const std::string& path : paths) {
         GCharPtr shown(g_filename_display_name(path.c_str()));
         const std::string label = shown ? shown.get() : "?";
+        auto leave_out = [&](const std::string& name, const char* why, const std::string& detail, guint64 size = 0) {
+            report_failure("dropped " + label + " left out", detail);
+            dropped.left_out.push_back({name, why, size});
+        };
         auto file = adopt(g_file_new_for_path(path.c_str()));
         GErrorHolder error;
+        // Symbolic links are followed: what counts is what they point at.
         auto info = adopt(
             g_file_query_info(file.get(), "standard::*,time::modified", G_FILE_QUERY_INFO_NONE, nullptr, error.out()));
         if (!info) {
-            report_failure("dropped " + label + " left out", error.message());
+            leave_out(shown_name(path), "unreadable", error.message());
             continue;
         }
-        if (g_file_info_get_file_type(info.get()) != G_FILE_TYPE_REGULAR) {
-            report_failure("dropped " + label + " left out", "not a file");
+        const std::string name = g_file_info_get_display_name(info.get());
+        const GFileType kind = g_file_info_get_file_type(info.get());
+        if (kind == G_FILE_TYPE_DIRECTORY) {
+            leave_out(name, "folder", "a folder");
+            continue;
+        }
+        if (kind != G_FILE_TYPE_REGULAR) {
+            leave_out(name, "special", "not a regular file");
+            continue;
+        }
+        // A size over what is left of the drop is refused before any of it is read.
+        const auto size = static_cast<guint64>(std::max<goffset>(0, g_file_info_get_size(info.get())));
+        if (size > kMaxDropBytes - total) {
+            leave_out(name, "too-large", "over the 64 MiB the page is given for one drop", size);
             continue;
         }
         DroppedFile f;
-        f.name = g_file_info_get_display_name(info.get());
+        f.name = name;
         if (const char* ctype = g_file_info_get_content_type(info.get())) {
             GCharPtr mime(g_content_type_get_mime_type(ctype));
             if (mime && std::string_view(mime.get()) != "application/octet-stream") f.type = mime.get();
@@ -91,16 +132,18 @@ std::vector<DroppedFile> read_dropped(const std::vector<std::string>& paths) {
             g_date_time_unref(mtime);
         }
         std::string contents, why;
-        if (!read_bounded(file.get(), kMaxDropBytes - total, contents, why)) {
-            report_failure("dropped " + label + " left out", why);
+        bool over = false;
+        if (!read_bounded(file.get(), kMaxDropBytes - total, contents, why, over)) {
+            leave_out(name, over ? "too-large" : "unreadable", why,
+                      over ? std::max<guint64>(size, kMaxDropBytes + 1) : 0);
             continue;
         }
         total += contents.size();
         GCharPtr encoded(g_base64_encode(reinterpret_cast<const guchar*>(contents.data()), contents.size()));
         f.base64 = encoded.get();
-        files.push_back(std::move(f));
+        dropped.files.push_back(std::move(f));
     }
-    return files;
+    return dropped;
 }
 
 }  // namespace
@@ -202,15 +245,18 @@ void FileDrops::on_drag_data_received(GtkWidget*, GdkDragContext* context, gint,
 
 // Reads the dropped files off the UI thread, then replays the drop in the page.
 void FileDrops::deliver(int x, int y, std::vector<std::string> paths) {
-    run_off_ui_thread<std::vector<DroppedFile>>(
+    run_off_ui_thread<Dropped>(
         "reading dropped files", [paths] { return read_dropped(paths); },
-        [this, alive = lifetime_.watch(), x, y, paths](std::vector<DroppedFile>& read) {
+        [this, alive = lifetime_.watch(), x, y, paths](Dropped& read) {
             if (alive.expired()) return;
             json files = json::array();
-            for (const DroppedFile& f : read)
+            for (const DroppedFile& f : read.files)
                 files.push_back(
                     {{"name", f.name}, {"type", f.type}, {"data", f.base64}, {"lastModified", f.modified_ms}});
-            web_.run_in_bridge_world(bridge_world_call("drop", {x, y, display_paths(paths), files}));
+            json left_out = json::array();
+            for (const LeftOut& l : read.left_out)
+                left_out.push_back({{"name", l.name}, {"why", l.why}, {"size", l.size}});
+            web_.run_in_bridge_world(bridge_world_call("drop", {x, y, display_paths(paths), files, left_out}));
         });
 }
 
