@@ -147,6 +147,8 @@ test('a new-chapter sound that hangs, refuses or throws never holds the reconstr
     el.src = `data:audio/wav;base64,${btoa(String.fromCharCode(...wav))}`;
     el.load();
   });
+  // The engine plays the element only once it has data to play.
+  await page.waitForFunction(() => document.getElementById('sfxNewChapter').readyState >= 2);
   const modes = ['hangs', 'refuses', 'throws'];
   for (const mode of modes) {
     const r = await page.evaluate(async (how) => {

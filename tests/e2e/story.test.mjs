@@ -185,8 +185,12 @@ test('when the story asks, the keys come back to the deck: start after the boot,
   // The player's blind run: the MAIL switch, the message, then straight to typing the answer.
   await page.click('#mailSwitch');
   await page.waitForSelector('.mail-row[data-id="line7"]', { state: 'visible' });
+  // Read as the click lands, before the message it opens can move the story on.
+  await page.evaluate(() => document.addEventListener('click', () => {
+    window.__deckFocusedAtClick = document.getElementById('divura').classList.contains('focused');
+  }, { capture: true, once: true }));
   await page.click('.mail-row[data-id="line7"]');
-  assert.equal(await focused(page), false);
+  assert.equal(await page.evaluate(() => window.__deckFocusedAtClick), false, 'the click on the message took the keys');
   await nextChoices(page);
   assert.equal(await focused(page), true, 'the stranger\'s question brought the keys back');
   await cmd(page, '1');
