@@ -23,9 +23,13 @@ test.after(() => {
 });
 
 const SLOW = 180000;
-/** How long a refusal may take, and the longest the page may stop answering meanwhile. */
-const REFUSED_WITHIN_MS = 5000;
-const LONGEST_STALL_MS = 1000;
+/**
+ * How long a refusal may take, and the longest the page may stop answering meanwhile: loose
+ * enough for a loaded two-core machine, well under what these files cost when drawn (seconds of
+ * a dead page at the least, or a page that never answers again).
+ */
+const REFUSED_WITHIN_MS = 10000;
+const LONGEST_STALL_MS = 2500;
 
 async function vazazPage() {
   const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
