@@ -1,20 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createChannel } from './channel.js';
-import { createJobs } from './jobs.js';
-
-/** A worker double that runs the real jobs, but only when the test lets it answer. */
-class HeldWorker {
-  constructor() { this.jobs = createJobs(); this.inbox = []; this.sent = []; }
-  postMessage(msg) { this.sent.push(msg); this.inbox.push(msg); }
-  answerAll() {
-    while (this.inbox.length) {
-      const { reply } = this.jobs.handle(this.inbox.shift());
-      this.onmessage({ data: reply });
-    }
-  }
-  terminate() { this.terminated = true; }
-}
+import { HeldWorker } from './held-worker.mjs';
 
 const grey = (w, h, v) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4).fill(v) });
 const ditherOpts = (block) => ({ opts: { pixelate: true, block, bright: 100, contrast: 100, stage: { dither: 'bayer2', levels: 2, palette: 'gray' } } });
