@@ -10,9 +10,8 @@ import { mayBeJpeg } from './analysis.js';
 import { expandBlocks } from './preprocess.js';
 import { graphemes, rampChars, CELL_ASPECT } from './ascii-art.js';
 import { pixelAt, hexText, rgbText, captureColour, CAPTURED_CAP } from './geometry.js';
-import { sharedStage as defaultSharedStage } from '../stage/settings.js';
+import { createStageSettings } from '../stage/settings.js';
 import { STAGE_DEFAULTS } from '../stage/stage.js';
-import { setSharedImage } from '../red3o/shared-image.js';
 import { copyText } from '../kit/clipboard.js';
 import { pointerInElement } from '../kit/zoom-geometry.js';
 import { createFileSaver, savedText, savingText, canvasPngNow } from '../kit/save-file.js';
@@ -45,6 +44,7 @@ const slug = (s) => String(s).toLowerCase().replace(/\.[a-z0-9]+$/, '').replace(
  * @param {object} [deps]
  * @param {object} [deps.sharedStage] the shared stage settings (method, LEVELS, bake), read at each call
  * @param {() => {color: string, bg: string}} [deps.duotone] RED3O's COLOR and BG colour now
+ * @param {(image: any, about: object) => void} [deps.setSharedImage] hands the loaded image to RED3O's TARGET
  * @param {(text: string) => Promise<boolean>} [deps.copy] puts text on the clipboard
  * @param {{save: (blob: Blob, name: string) => Promise<object>, needsGesture: boolean}} [deps.saver]
  *   saves the exports (page/kit/save-file.js)
@@ -54,7 +54,8 @@ export function initVazaz(deps = {}) {
   const pageEl = document.querySelector('.modpage[data-mod="impro"]');
   const $ = (id) => document.getElementById(id);
   if (!pageEl || !$('vazazDrop')) return null;
-  const sharedStage = deps.sharedStage || defaultSharedStage;
+  const sharedStage = deps.sharedStage || createStageSettings();
+  const setSharedImage = deps.setSharedImage || (() => {});
   const duotone = deps.duotone || (() => ({ color: STAGE_DEFAULTS.color, bg: STAGE_DEFAULTS.bg }));
   const copy = deps.copy || copyText;
   const saver = deps.saver || createFileSaver();
