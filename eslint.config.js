@@ -17,6 +17,25 @@ const OPTIONAL_CALL = {
   message: 'call the method; a missing one should fail loudly',
 };
 
+// Subsystems meet in main.js, never by importing one another: a module under page/<folder>/ may
+// import from its own folder, from the shared kit/ and stage/, and from outside page/ (the
+// build's generated media), nothing else. One block per depth below page/, since the rule sees
+// only the import's text: from page/a/b/c.js, `../../x/` is another folder, `../x/` is not.
+const SHARED_FOLDERS = ['kit', 'stage'];
+// Deeper than any folder the page has.
+const FOLDER_DEPTHS = [1, 2, 3, 4, 5, 6];
+const boundaryBlocks = FOLDER_DEPTHS.map((depth) => ({
+  files: [`page/*/${'*/'.repeat(depth - 1)}*.js`],
+  rules: {
+    'no-restricted-imports': ['error', {
+      patterns: [{
+        regex: `^(\\.\\./){${depth}}(?!(${SHARED_FOLDERS.join('|')})/|\\.\\./)`,
+        message: 'another subsystem reaches this module through main.js: take it as a dependency, or move what is truly shared to kit/',
+      }],
+    }],
+  },
+}));
+
 export default [
   {
     // host/bridge holds script templates with placeholders the host fills in; they are not
@@ -59,6 +78,7 @@ export default [
       }],
     },
   },
+  ...boundaryBlocks,
   {
     // The GIF encoder's worker and the code it shares with the page.
     files: ['page/red3o/render/encoder/**/*.js', 'page/red3o/render/gif/**/*.js'],

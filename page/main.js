@@ -8,13 +8,15 @@ import { viewportRect } from './kit/zoom-geometry.js';
 import { afterFirstPaint, runDeferredLibraries } from './kit/libraries.js';
 import { attachMedia } from './kit/media.js';
 import { createFileSaver } from './kit/save-file.js';
+import { callWindow, inDesktopHost, listenHost } from './kit/host-window.js';
 import { initDeck } from './deck/index.js';
 import { initRecon } from './recon/index.js';
 import { initOverlays, isMenuOpen, isGateShown } from './overlays/index.js';
 import { initSidebar } from './sidebar/index.js';
 import { initBoot } from './boot/index.js';
-import { initSharedBoxes } from './red3o/shared-boxes.js';
-import { initRed3o, highlightString } from './red3o/index.js';
+import { createStageSettings } from './stage/settings.js';
+import { initStageBoxes } from './stage-boxes/index.js';
+import { initRed3o, initRed3oFields, createSharedImage, highlightString } from './red3o/index.js';
 import { initVazaz } from './vazaz/index.js';
 import { initSettings, readLevels, pageStorage } from './settings/index.js';
 import { createSound, attachUiSounds } from './sound/index.js';
@@ -40,8 +42,13 @@ const progress = {
 // before it hands over the console.
 // The media are seen only after the gate: they are given to their elements once it has painted.
 afterFirstPaint().then(() => attachMedia());
+// The shared stage settings and the shared image are what the two image tools have in common:
+// one of each, handed to both. The stage boxes fill their method list before the custom selects
+// copy it.
+const sharedStage = initStageBoxes(createStageSettings());
+const sharedImage = createSharedImage();
+const red3oFields = initRed3oFields();
 kit.initSelects();
-const sharedStage = initSharedBoxes();
 // VAZAZ's Duotone uses RED3O's COLOR and BG colour as they are whenever it dithers.
 // Every export saves through one saver: in the desktop host it hears from the host when the file
 // is written.
@@ -49,7 +56,8 @@ const saver = createFileSaver({ host: '__HOST__' in window ? window.__HOST__ : n
 const vazaz = initVazaz({
   saver,
   sharedStage,
-  duotone: () => ({ color: document.getElementById('color').value, bg: document.getElementById('bgcolor').value }),
+  setSharedImage: sharedImage.setSharedImage,
+  duotone: red3oFields.colourPair,
 });
 // The game is started after the mail page, which tells it of every message read.
 let game = null;
@@ -57,8 +65,11 @@ const mail = initMail({ sound, onRead: (id) => { if (game) game.mailRead(id); } 
 const sidebar = initSidebar();
 const deck = initDeck({ highlightString, isMenuOpen, sound });
 const recon = initRecon({ deck, sound });
+// The overlays come up after the settings page; the drag strip is resynced only once the player
+// has switched the display mode.
 const settings = initSettings({
   sound, progress, deck, showModule: sidebar.showModule, glass: { level: glassLevel, onChange: onGlassChange },
+  host: { inDesktopHost, callWindow, listenHost, syncDragStrip: () => overlays.syncDragStrip() },
 });
 const overlays = initOverlays({ deck });
 // Once the glass has stepped down to its static levels the machine is drawing in software, where
@@ -68,7 +79,7 @@ const LIVE_FRAME_MS_STATIC_GLASS = 1000 / 30;
 const liveFrameMs = () => (glassLevel().level >= 2 ? LIVE_FRAME_MS_STATIC_GLASS : 0);
 const red3oReady = afterFirstPaint()
   .then(runDeferredLibraries)
-  .then(() => initRed3o({ liveFrameMs, saver }))
+  .then(() => initRed3o({ liveFrameMs, saver, sharedImage, sharedStage }))
   .catch((err) => { console.error(err); return null; });
 const boot = initBoot({
   deck, hideGate: overlays.hideGate, showModule: sidebar.showModule, playDegauss, bootVolume: sound.bootVolume,
@@ -89,11 +100,8 @@ game = initGame({
   enterChapterOne: sidebar.enterChapterOne,
   unlockTools: settings.unlockTools,
   showModule: (key) => sidebar.showModule(key),
-  stringField: () => document.getElementById('text'),
-  revealStringField() {
-    const text = document.getElementById('srcText');
-    if (text && !text.checked) text.click();
-  },
+  stringField: red3oFields.stringField,
+  revealStringField: red3oFields.revealStringField,
   storage: (() => { try { return window.localStorage; } catch { return null; } })(),
   showSaveStatus(text) {
     const el = document.getElementById('saveStatusMini');

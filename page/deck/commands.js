@@ -11,7 +11,7 @@
 // The context: { deck, line, table, phase } from the deck, and from main.js the game's API
 // ({ game, mail, showModule }), which is absent until the game is up.
 
-import { NOTHING_YET } from '../game/progress.js';
+import { NOTHING_YET } from '../kit/progress-answers.js';
 
 const ready = (ctx) => (ctx.game && ctx.game.started ? true : 'the console is still starting');
 const inChapterOne = (ctx) => {

@@ -6,9 +6,9 @@
 // the story or by a newer program) is never loaded and never thrown away: it is moved under the
 // backup key and the game starts fresh.
 
+import { NOTHING_YET } from '../kit/progress-answers.js';
+
 export const SAVE_FORMAT = 1;
-/** The answer to a save asked for before the story has reached its first stop. */
-export const NOTHING_YET = 'NOTHING TO SAVE YET';
 export const KEY_PREFIX = 'quillmor.progress';
 export const KEYS = {
   current: `${KEY_PREFIX}.v${SAVE_FORMAT}.current`,

@@ -7,7 +7,7 @@
 // (entering or leaving fullscreen resizes the view), on the host's own resize and mode events,
 // and whenever syncDragStrip() is called, for instance by the settings page after switching the
 // display mode.
-import { callWindow, inDesktopHost } from './host-window.js';
+import { callWindow, inDesktopHost } from '../kit/host-window.js';
 
 // The host opens its window windowed and without decorations; the page then asks for fullscreen.
 let assumed = { fullscreen: false, decorated: false };

@@ -12,9 +12,10 @@ import { attachScene, renderFrame, getRenderSettings, whenSceneReady } from './s
 import { initRenderJob } from './render/index.js';
 import { loadModel, objWorkerCount } from './sources/model-loader.js';
 import { groupThousands } from './sources/model-budget.js';
-import { onSharedImageChange, getSharedImage, setSharedImage } from './shared-image.js';
 
 export { highlightString } from './string-highlight.js';
+export { initRed3oFields } from './fields.js';
+export { createSharedImage } from './shared-image.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -50,9 +51,11 @@ function setStatus(id, text) {
 /**
  * Wires the RED3O page. Returns its API, with the render job's as `render`, or null where the
  * page cannot run (no markup, no WebGL). `liveFrameMs()` is the least time between two frames
- * of the live view (by default every refresh draws one); `saver` saves the GIF (page/kit/save-file.js).
+ * of the live view (by default every refresh draws one); `saver` saves the GIF (page/kit/save-file.js);
+ * `sharedImage` is VAZAZ's image (./shared-image.js), the TARGET source's input; `sharedStage`
+ * the shared stage settings a render reads (page/stage/settings.js).
  */
-export function initRed3o({ liveFrameMs, saver } = {}) {
+export function initRed3o({ liveFrameMs, saver, sharedImage, sharedStage }) {
   const pageEl = document.querySelector('.modpage[data-mod="red3o"]');
   if (!pageEl || !$('glCanvas')) return null;
 
@@ -74,8 +77,8 @@ export function initRed3o({ liveFrameMs, saver } = {}) {
     $('renderBtn').disabled = true;
     return null;
   }
-  const controller = new ObjectController(view, { onStatus: setStatus });
-  attachScene(view, controller);
+  const controller = new ObjectController(view, { sharedImage, onStatus: setStatus });
+  attachScene(view, controller, sharedStage);
   const render = initRenderJob(document, { saver });
 
   let spin = 0;
@@ -88,7 +91,7 @@ export function initRed3o({ liveFrameMs, saver } = {}) {
     view.renderLive(s.lowres);
   }, { minFrameMs: () => liveFrameWhileRendering(liveFrameMs ? liveFrameMs() : 0, render.running) });
 
-  onSharedImageChange(() => controller.sharedImageChanged());
+  sharedImage.onSharedImageChange(() => controller.sharedImageChanged());
 
   // One model file at a time: a newer pick cancels a load still in progress. Whatever goes
   // wrong, the status line ends on a verdict: loadModel settles by its deadline, and an
@@ -148,8 +151,8 @@ export function initRed3o({ liveFrameMs, saver } = {}) {
     getRenderSettings,
     whenSceneReady,
     loadModelFile: loadFile,
-    getSharedImage,
-    setSharedImage,
+    getSharedImage: sharedImage.getSharedImage,
+    setSharedImage: sharedImage.setSharedImage,
     /** Diagnostics: frames the live view has drawn, and what the scene currently shows. */
     stats: () => (controller.update(readSettings()), {
       liveFrames: loop.framesDrawn,

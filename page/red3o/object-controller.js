@@ -7,7 +7,6 @@ import { makeMaterial, makePointsMaterial } from './materials.js';
 import { buildTextGeometry } from './sources/text-source.js';
 import { buildHelm, buildKnot, buildIco } from './sources/demo-objects.js';
 import { buildRelief } from './sources/target-source.js';
-import { getSharedImage } from './shared-image.js';
 
 function disposeTree(object) {
   object.traverse((o) => { if (o.geometry) o.geometry.dispose(); });
@@ -20,9 +19,14 @@ function keepOwnMaterials(object) {
 }
 
 export class ObjectController {
-  /** @param {import('./view3d.js').Red3oView} view  @param {{onStatus?: (id: string, text: string) => void}} hooks */
-  constructor(view, hooks = {}) {
+  /**
+   * @param {import('./view3d.js').Red3oView} view
+   * @param {{sharedImage: import('./shared-image.js').SharedImage, onStatus?: (id: string, text: string) => void}} hooks
+   *   `sharedImage`: VAZAZ's image, the TARGET source's input
+   */
+  constructor(view, hooks) {
     this.view = view;
+    this.sharedImage = hooks.sharedImage;
     this.onStatus = hooks.onStatus || (() => {});
     this.text = { key: null, object: null };
     this.target = { key: null, object: null, image: null, imageSerial: 0 };
@@ -106,7 +110,7 @@ export class ObjectController {
   }
 
   targetObject(s) {
-    const image = getSharedImage();
+    const image = this.sharedImage.getSharedImage();
     if (!image) {
       this.onStatus('tgStatus', 'NO IMAGE — LOAD ONE IN VAZAZ');
       return null;
@@ -115,7 +119,8 @@ export class ObjectController {
     if (key !== this.target.key || image !== this.target.image) {
       if (this.target.object) disposeTree(this.target.object);
       try {
-        const built = buildRelief(image, s);
+        const info = this.sharedImage.getSharedImageInfo();
+        const built = buildRelief(image, s, info ? info.name : undefined);
         this.target = { ...this.target, key, image, object: fitToView(built.object, { axes: ['x', 'y'] }) };
         this.onStatus('tgStatus', built.status);
       } catch (err) {

@@ -5,14 +5,20 @@
 import { readSettings, settingsOutputSize } from './controls.js';
 import { stageOptions } from '../stage/settings.js';
 
-/** @type {{view: import('./view3d.js').Red3oView, controller: import('./object-controller.js').ObjectController} | null} */
+/**
+ * @type {{view: import('./view3d.js').Red3oView, controller: import('./object-controller.js').ObjectController,
+ *   sharedStage: import('../stage/settings.js').StageSettings} | null}
+ */
 let attached = null;
 let attachedResolve;
 const attachedPromise = new Promise((resolve) => { attachedResolve = resolve; });
 
-/** Called once by the page when the live view and its object controller exist. */
-export function attachScene(view, controller) {
-  attached = { view, controller };
+/**
+ * Called once by the page when the live view and its object controller exist; `sharedStage`
+ * is the shared stage settings a render reads.
+ */
+export function attachScene(view, controller, sharedStage) {
+  attached = { view, controller, sharedStage };
   attachedResolve();
 }
 
@@ -53,6 +59,7 @@ export async function whenSceneReady() {
  * @returns {RenderSettings}
  */
 export function getRenderSettings() {
+  if (!attached) throw new Error('RED3O scene is not ready yet');
   const s = readSettings();
   const { width, height } = settingsOutputSize(s);
   return {
@@ -68,7 +75,7 @@ export function getRenderSettings() {
     palette: s.palette,
     speed: s.speed,
     source: s.source,
-    stage: stageOptions({ palette: s.palette, color: s.color, bg: s.bgcolor }),
+    stage: stageOptions(attached.sharedStage, { palette: s.palette, color: s.color, bg: s.bgcolor }),
   };
 }
 

@@ -1,8 +1,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { getSharedImage, getSharedImageInfo, setSharedImage, onSharedImageChange } from './shared-image.js';
+import { createSharedImage } from './shared-image.js';
 
 test('shared image: set, read, subscribe, unsubscribe; a failing listener does not stop others', () => {
+  const { getSharedImage, getSharedImageInfo, setSharedImage, onSharedImageChange } = createSharedImage();
+  const other = createSharedImage();
   assert.equal(getSharedImage(), null);
   const seen = [];
   const off = onSharedImageChange((img) => seen.push(img));
@@ -14,6 +16,7 @@ test('shared image: set, read, subscribe, unsubscribe; a failing listener does n
     setSharedImage(img, { name: 'dune.jpg' });
     assert.equal(getSharedImage(), img);
     assert.deepEqual(getSharedImageInfo(), { name: 'dune.jpg', width: 2, height: 1 });
+    assert.equal(other.getSharedImage(), null);
     off();
     setSharedImage(undefined);
     assert.equal(getSharedImage(), null);

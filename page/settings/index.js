@@ -1,9 +1,8 @@
 // The SETTINGS page: the four sound levels (kept between runs), the system plate, the way to the
 // tools from chapter 1 on, the display mode inside the desktop host, and SAVE / NEW GAME.
 import './settings.css';
-import { CHANNELS, DEFAULT_LEVELS } from '../sound/levels.js';
-import { callWindow, inDesktopHost, listenHost } from '../overlays/host-window.js';
-import { syncDragStrip } from '../overlays/drag-strip.js';
+import { CHANNELS, DEFAULT_LEVELS } from '../kit/sound-channels.js';
+import { callWindow, inDesktopHost, listenHost } from '../kit/host-window.js';
 import { pageStorage, writeLevels } from './stored-levels.js';
 import { initDisplayMode } from './display-mode.js';
 
@@ -39,7 +38,8 @@ function within(promise, ms, message) {
  * progress:   { save(), newGame(), lastSaved() }
  * deck:       the deck API (NEW GAME asks there)
  * showModule: the module switch
- * host:       the host's window operations (the overlays' by default)
+ * host:       the host's window operations and the drag strip's resync (main.js passes the
+ *             overlays'; by default the kit's operations and no strip)
  * storage:    where the levels are kept (the page's storage by default)
  */
 export function initSettings({
@@ -47,7 +47,7 @@ export function initSettings({
   progress,
   deck,
   showModule,
-  host = { inDesktopHost, callWindow, listenHost, syncDragStrip },
+  host = { inDesktopHost, callWindow, listenHost, syncDragStrip: async () => {} },
   storage = pageStorage(),
   glass = null,
 }) {

@@ -3,7 +3,7 @@
 //   {"ambience":38,"boot":75,"click":75,"keypress":75}
 // A value that is missing, not a whole number or outside 0..100 reads as that level's default;
 // the others are kept. A later format gets a new key, so an older build never misreads it.
-import { CHANNELS, DEFAULT_LEVELS } from '../sound/levels.js';
+import { CHANNELS, DEFAULT_LEVELS } from '../kit/sound-channels.js';
 
 export const LEVELS_KEY = 'quillmor.levels.v1';
 

@@ -1,9 +1,6 @@
 // The four sound channels, their factory levels and how a level becomes a gain.
 
-/** Channel keys, in the order the settings page shows their sliders. */
-export const CHANNELS = Object.freeze(['ambience', 'boot', 'click', 'keypress']);
-
-export const DEFAULT_LEVELS = Object.freeze({ ambience: 38, boot: 75, click: 75, keypress: 75 });
+export { CHANNELS, DEFAULT_LEVELS } from '../kit/sound-channels.js';
 
 /** A whole percent from 0 to 100, or null for anything that is not a finite number. */
 export function clampLevel(value) {

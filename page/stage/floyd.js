@@ -110,3 +110,6 @@ export function floydRgb(src, dst, width, height, levels, values) {
     errNext.fill(0);
   }
 }
+
+/** The registry entry: both passes already take the levels as they are. */
+export const floydMethod = Object.freeze({ id: 'floyd', label: 'Floyd–Steinberg', rgb: floydRgb, tone: floydTone });

@@ -6,6 +6,8 @@
 // alpha.
 
 import { LUMA_R, LUMA_G, LUMA_B } from './palette.js';
+import { bayerMatrix } from './bayer.js';
+import { orderedLevelTable } from './levels.js';
 
 /**
  * Tone palettes (gray, duo): dither the pixel's luma and write the level's colour.
@@ -65,4 +67,23 @@ export function orderedRgb(src, dst, width, height, valueTable, n) {
       dst[j + 3] = a;
     }
   }
+}
+
+/**
+ * The registry entry of the ordered method with an n × n matrix (n = 1: plain rounding).
+ * @param {string} id  @param {string} label  @param {number} n
+ */
+export function orderedMethod(id, label, n) {
+  const matrix = bayerMatrix(n);
+  return Object.freeze({
+    id,
+    label,
+    rgb(src, dst, width, height, levels, values) {
+      const valueTable = orderedLevelTable(matrix, levels).map((k) => values[k]);
+      orderedRgb(src, dst, width, height, valueTable, n);
+    },
+    tone(src, dst, width, height, levels, colourWords) {
+      orderedTone(src, dst, width, height, orderedLevelTable(matrix, levels), n, colourWords);
+    },
+  });
 }

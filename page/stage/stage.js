@@ -6,11 +6,9 @@
 // Grayscale and Duotone) and writes each level's palette colour in the same
 // pass; the bake, when asked for, then works on the finished output pixels.
 
-import { bayerMatrix } from './bayer.js';
-import { orderedLevelTable, levelValues } from './levels.js';
+import { levelValues } from './levels.js';
 import { parseColour, toneColours, packOpaque } from './palette.js';
-import { orderedTone, orderedRgb } from './ordered.js';
-import { floydTone, floydRgb } from './floyd.js';
+import { METHODS, ditherMethod } from './methods.js';
 import { bakeCrt } from './crt-bake.js';
 
 /**
@@ -25,7 +23,7 @@ import { bakeCrt } from './crt-bake.js';
 
 /**
  * @typedef {object} StageOptions
- * @property {'none'|'bayer2'|'bayer4'|'bayer8'|'floyd'} [dither='bayer8']
+ * @property {string} [dither='bayer8'] the id of a method in methods.js;
  *   `none` quantises every pixel to the nearest of LEVELS, with no pattern.
  * @property {number} [levels=2]      output levels per channel (rgb) or per tone (gray, duo), integer 2–16
  * @property {'rgb'|'gray'|'duo'} [palette='duo']
@@ -36,7 +34,7 @@ import { bakeCrt } from './crt-bake.js';
  * @property {number} [crtScan=3]     scanline pitch in output pixels, integer 2–6
  */
 
-export const DITHER_METHODS = Object.freeze(['none', 'bayer2', 'bayer4', 'bayer8', 'floyd']);
+export const DITHER_METHODS = Object.freeze(METHODS.map((m) => m.id));
 export const PALETTES = Object.freeze(['rgb', 'gray', 'duo']);
 export const MIN_LEVELS = 2;
 export const MAX_LEVELS = 16;
@@ -55,9 +53,6 @@ export const STAGE_DEFAULTS = Object.freeze({
   crtScan: 3,
 });
 
-/** Matrix size of each ordered method; `none` is a 1 × 1 matrix, i.e. plain rounding. */
-const ORDERED_SIZE = { none: 1, bayer2: 2, bayer4: 4, bayer8: 8 };
-
 /**
  * Dither `image` to LEVELS, map it onto the palette and, when `crtBake` is set,
  * burn the CRT look into it. Pixels with alpha 0 pass through untouched; every
@@ -72,25 +67,9 @@ export function applyStage(image, opts = {}) {
   const o = resolveOptions(opts);
   const out = new Uint8ClampedArray(width * height * 4);
 
-  if (o.palette === 'rgb') {
-    const values = levelValues(o.levels);
-    if (o.dither === 'floyd') {
-      floydRgb(data, out, width, height, o.levels, values);
-    } else {
-      const n = ORDERED_SIZE[o.dither];
-      const levelTable = orderedLevelTable(bayerMatrix(n), o.levels);
-      const valueTable = levelTable.map((k) => values[k]);
-      orderedRgb(data, out, width, height, valueTable, n);
-    }
-  } else {
-    const colourWords = packOpaque(toneColours(o.palette, o.levels, o.color, o.bg));
-    if (o.dither === 'floyd') {
-      floydTone(data, out, width, height, o.levels, colourWords);
-    } else {
-      const n = ORDERED_SIZE[o.dither];
-      orderedTone(data, out, width, height, orderedLevelTable(bayerMatrix(n), o.levels), n, colourWords);
-    }
-  }
+  const method = ditherMethod(o.dither);
+  if (o.palette === 'rgb') method.rgb(data, out, width, height, o.levels, levelValues(o.levels));
+  else method.tone(data, out, width, height, o.levels, packOpaque(toneColours(o.palette, o.levels, o.color, o.bg)));
 
   if (o.crtBake) bakeCrt(out, width, height, o.crtAmount / 100, o.crtScan);
   return { width, height, data: out };

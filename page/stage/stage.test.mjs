@@ -1,6 +1,7 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { applyStage, stagePalette, STAGE_DEFAULTS, DITHER_METHODS, PALETTES } from './stage.js';
+import { METHODS } from './methods.js';
 import { bayerMatrix } from './bayer.js';
 import { luma } from './palette.js';
 
@@ -148,6 +149,27 @@ describe('Floyd–Steinberg', () => {
     const mean = [0, 0, 0];
     for (let i = 0; i < out.data.length; i += 4) for (let c = 0; c < 3; c++) mean[c] += out.data[i + c] / 4096;
     [64, 128, 200].forEach((v, c) => assert.ok(Math.abs(mean[c] - v) < 2, `channel ${c}: ${mean[c]}`));
+  });
+});
+
+describe('the method registry', () => {
+  test('every method has its own id and a label, and the stage takes each by its id', () => {
+    assert.equal(new Set(METHODS.map((m) => m.id)).size, METHODS.length);
+    for (const m of METHODS) assert.ok(/^[a-z0-9]+$/.test(m.id) && m.label.trim(), JSON.stringify(m.id));
+    assert.deepEqual(DITHER_METHODS, METHODS.map((m) => m.id));
+    assert.ok(DITHER_METHODS.includes(STAGE_DEFAULTS.dither));
+  });
+
+  // The GIF writer takes stagePalette() as its colour table as it is, so a method that writes
+  // any other colour would be re-quantised there.
+  test('every method writes only the colours stagePalette() lists', () => {
+    const card = testCard(40, 30);
+    for (const m of METHODS) {
+      for (const opts of [{ palette: 'rgb', levels: 3 }, { palette: 'gray', levels: 5 }, { palette: 'duo', levels: 2 }]) {
+        const allowed = new Set(stagePalette({ ...opts, dither: m.id }).map((c) => c.join(',')));
+        for (const c of distinctColours(applyStage(card, { ...opts, dither: m.id }))) assert.ok(allowed.has(c), `${m.id} ${opts.palette}: ${c}`);
+      }
+    }
   });
 });
 

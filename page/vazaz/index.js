@@ -11,9 +11,8 @@ import { createDitherView } from './dither-view.js';
 import { createAsciiView } from './ascii-view.js';
 import { createHexView } from './hex-view.js';
 import { initDropZone } from './drop-zone.js';
-import { sharedStage as defaultSharedStage } from '../stage/settings.js';
+import { createStageSettings } from '../stage/settings.js';
 import { STAGE_DEFAULTS } from '../stage/stage.js';
-import { setSharedImage } from '../red3o/shared-image.js';
 import { copyText } from '../kit/clipboard.js';
 import { createFileSaver } from '../kit/save-file.js';
 
@@ -44,8 +43,8 @@ export function initVazaz(deps = {}) {
   const pageEl = document.querySelector('.modpage[data-mod="impro"]');
   const $ = (id) => document.getElementById(id);
   if (!pageEl || !$('vazazDrop')) return null;
-  const sharedStage = deps.sharedStage || defaultSharedStage;
-  const shareImage = deps.setSharedImage || setSharedImage;
+  const sharedStage = deps.sharedStage || createStageSettings();
+  const shareImage = deps.setSharedImage || (() => {});
   const duotone = deps.duotone || (() => ({ color: STAGE_DEFAULTS.color, bg: STAGE_DEFAULTS.bg }));
   const copy = deps.copy || copyText;
   const saver = deps.saver || createFileSaver();

@@ -4,6 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, openPage, hideGate } from './lib/browser.mjs';
+import { METHODS } from '../../page/stage/methods.js';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -33,7 +34,8 @@ test('the two boxes sit in one row with their controls and defaults', async () =
   });
   assert.deepEqual(state.heads, ['DITHER (SHARED)', 'CRT BAKE (SHARED)']);
   assert.ok(state.sameRow);
-  assert.deepEqual(state.dither, [[['none', 'None'], ['bayer2', 'Bayer 2x2'], ['bayer4', 'Bayer 4x4'], ['bayer8', 'Bayer 8x8'], ['floyd', 'Floyd–Steinberg']], 'bayer8', true]);
+  // The method list is the stage's registry, in its order.
+  assert.deepEqual(state.dither, [METHODS.map((m) => [m.id, m.label]), 'bayer8', true]);
   assert.deepEqual(state.palette, [[['rgb', 'Full RGB'], ['gray', 'Grayscale'], ['duo', 'Duotone']], 'duo', true]);
   assert.deepEqual(state.sliders, [['2', '16', '1', '2', '2'], ['0', '100', '5', '70', '70%'], ['2', '6', '1', '3', '3px']]);
   assert.equal(state.bake, false);

@@ -1,7 +1,6 @@
 // The TARGET source: VAZAZ's shared image reconstructed as a relief, drawn as a solid
 // surface on a base slab, as a wire grid, or as a cloud of point returns.
 import { gridDims, reliefField } from './relief-grid.js';
-import { getSharedImage, getSharedImageInfo } from '../shared-image.js';
 
 /** Samples any drawable (or ImageData-like {width, height, data}) down to cols × rows RGBA. */
 export function sampleImage(image, cols, rows) {
@@ -30,13 +29,12 @@ export function imageSize(image) {
 /**
  * @param {*} image the shared image
  * @param {{tgGrid: number, tgRelief: number, tgFloor: number, tgStyle: string, depth: number}} s
+ * @param {string} [name='IMAGE'] what the user knows the image by
  * @returns {{object: THREE.Object3D, cols: number, rows: number, returns: number, status: string}}
  *   `status`: the line for `tgStatus`, naming the image
  */
-export function buildRelief(image, s) {
+export function buildRelief(image, s, name = 'IMAGE') {
   const built = buildReliefObject(image, s);
-  const info = getSharedImageInfo();
-  const name = info && getSharedImage() === image ? info.name : 'IMAGE';
   built.status = `${name.toUpperCase()} — ${built.cols}×${built.rows} GRID · ${built.returns.toLocaleString('en-US')} RETURNS`;
   return built;
 }
