@@ -4,7 +4,7 @@
 SHELL := /bin/bash
 .DEFAULT_GOAL := run
 
-.PHONY: deps page host run lint test test-page test-page-chromium test-page-host test-host clean
+.PHONY: deps page host run lint test test-unit test-page test-page-chromium test-page-host test-host clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -23,6 +23,13 @@ run: page host
 	  echo "quillmor: no display found; start it from a desktop session, or headless with: xvfb-run -a make run" >&2; exit 1; fi
 	@./build/quillmor
 
+# The unit tests beside the page's modules and the build tools (node --test, no browser); they
+# read the kernels the page build makes.
+UNIT_TESTS = $$(find page tools -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
+
+test-unit: page
+	@node --test $(UNIT_TESTS)
+
 # The page's unit tests and its end-to-end files in Chromium, then the end-to-end files again in
 # the real host (WebKitGTK through WebKitWebDriver), which needs the host's test build. The host's
 # files run two at a time: each page there is its own host and desktop, and a page mostly waits
@@ -30,7 +37,7 @@ run: page host
 test-page: test-page-chromium test-page-host
 
 test-page-chromium: page
-	@node --test $$(find page tools tests/e2e -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
+	@node --test $(UNIT_TESTS) $$(find tests/e2e -name '*.test.mjs' | sort)
 
 test-page-host: page host
 	@ENGINE=host node --test --test-concurrency=2 $$(find tests/e2e -name '*.test.mjs' | sort)

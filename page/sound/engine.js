@@ -16,7 +16,6 @@
 import { CHANNELS, DEFAULT_LEVELS, clampLevel, levelToGain } from './levels.js';
 import { VOICES, OSCILLATOR_TYPES, startVoice, makeNoise } from './voices.js';
 import { startAmbienceBed, makeBedNoise } from './ambience.js';
-import { afterpasteBytes } from './afterpaste.js';
 
 /** Which channel's level each effect plays at. */
 export const CHANNEL_OF = Object.freeze({
@@ -49,6 +48,8 @@ function defaultContextClass() {
  * gestureTarget:     where the first press or key is listened for
  * newChapterMedia:   returns the new-chapter media element, used when it has a sound to play
  * allowed:           whether the page lets sound start yet (see wake())
+ * now:               the page's clock in seconds, which the key gap is measured on
+ * afterpasteBytes:   returns the after-paste sound's encoded bytes (index.js passes the built-in ones)
  */
 export function createSound({
   levels = DEFAULT_LEVELS,
@@ -57,6 +58,8 @@ export function createSound({
   newChapterMedia = () => document.getElementById('sfxNewChapter'),
   random = Math.random,
   allowed = () => true,
+  now = () => performance.now() / 1000,
+  afterpasteBytes = () => null,
 } = {}) {
   const level = {};
   for (const ch of CHANNELS) level[ch] = clampLevel(levels ? levels[ch] : undefined) ?? DEFAULT_LEVELS[ch];
@@ -77,6 +80,7 @@ export function createSound({
   let bootMedia = null;
 
   const running = () => ctx !== null && ctx.state === 'running';
+  const keyMaySound = (at) => at - lastKeyAt >= KEY_MIN_GAP_S && keyVoices < KEY_MAX_VOICES;
 
   function createContext() {
     if (ctx || unavailable) return;
@@ -119,7 +123,9 @@ export function createSound({
   function decodeAfterpaste() {
     const keep = (buffer) => { if (kit) kit.afterpaste = buffer; };
     try {
-      const pending = ctx.decodeAudioData(afterpasteBytes(), keep, () => {});
+      const bytes = afterpasteBytes();
+      if (!bytes) return;
+      const pending = ctx.decodeAudioData(bytes, keep, () => {});
       if (pending && typeof pending.then === 'function') pending.then(keep, () => {});
     } catch { /* the after-paste sound stays silent */ }
   }
@@ -168,10 +174,10 @@ export function createSound({
     if (!g) return;
     const target = levelToGain(level[ch]);
     try {
-      const now = ctx.currentTime;
-      g.gain.cancelScheduledValues(now);
-      if (target === 0) g.gain.setValueAtTime(0, now);
-      else g.gain.setTargetAtTime(target, now, GLIDE_S / 3);
+      const at = ctx.currentTime;
+      g.gain.cancelScheduledValues(at);
+      if (target === 0) g.gain.setValueAtTime(0, at);
+      else g.gain.setTargetAtTime(target, at, GLIDE_S / 3);
       if (!running()) g.gain.value = target;
     } catch { /* a closed context keeps its last gain */ }
   }
@@ -222,10 +228,9 @@ export function createSound({
       if (!gestured || !mayStart() || !running() || voices >= MAX_VOICES) return false;
       const isKey = name === 'key';
       try {
-        const now = ctx.currentTime;
-        const keyAt = performance.now() / 1000;
-        if (isKey && (keyAt - lastKeyAt < KEY_MIN_GAP_S || keyVoices >= KEY_MAX_VOICES)) return false;
-        const last = startVoice(name, ctx, kit, gains[ch], now);
+        const keyAt = now();
+        if (isKey && !keyMaySound(keyAt)) return false;
+        const last = startVoice(name, ctx, kit, gains[ch], ctx.currentTime);
         if (!last) return false;
         voices++;
         if (isKey) { keyVoices++; lastKeyAt = keyAt; }
@@ -315,6 +320,8 @@ export function createSound({
         allowed: mayStart(),
         voices,
         scheduled,
+        // Whether a key pressed now would sound (the gap since the last one and the caps allow it).
+        keyReady: level.keypress > 0 && gestured && mayStart() && running() && voices < MAX_VOICES && keyMaySound(now()),
         ambience: bed !== null,
         gains: gainsNow,
       };

@@ -451,7 +451,8 @@ test('focus glow, the alert pulse and the STRING-field pulse', async () => {
     const [anim] = deck.getAnimations();
     const timing = anim.effect.getComputedTiming();
     anim.finish();
-    for (let i = 0; i < 100 && deck.classList.contains('alert'); i++) await new Promise((r) => setTimeout(r, 20));
+    // The deck's own handler on this promise ends the state; it was attached first, so it has run.
+    await anim.finished;
     return { name: anim.animationName, iterations: timing.iterations, duration: timing.duration, left: deck.classList.contains('alert'), focused: deck.classList.contains('focused') };
   });
   assert.deepEqual(alert, { name: 'deck-alert', iterations: 3, duration: 1100, left: false, focused: true });

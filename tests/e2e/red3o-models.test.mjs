@@ -3,6 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, openPage, hideGate } from './lib/browser.mjs';
+import { untilWorkers } from './lib/workers.mjs';
 import {
   minimalGlb, gltfVersion1, pyramidObj, tetraFbx, noise,
   gltfWithNodes, nestedNodes, glbDeclaring, objTriangleFaces, objOnePolygon, nestedFbx,
@@ -104,15 +105,9 @@ function watchWorkers(page) {
   return seen;
 }
 
-/**
- * Whether every one of `workers` has ended within `ms`: the browser tells of a terminated
- * worker a moment after the page let it go, later still on a busy machine. Each poll goes
- * through the page, which is where some engines learn of it.
- */
-async function allEnd(page, workers, ms = 15000) {
-  const until = Date.now() + ms;
-  while (!workers.every((w) => w.closed) && Date.now() < until) await page.waitForTimeout(50);
-  return workers.every((w) => w.closed);
+/** Whether every one of `workers` has ended within `ms`. */
+function allEnd(page, workers, ms = 15000) {
+  return untilWorkers(page, () => workers.every((w) => w.closed), { timeout: ms });
 }
 
 /** Of those, the ones that are not the GIF encoder's (its pool may warm up meanwhile). */

@@ -4,6 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import omggif from 'omggif';
 import { launchBrowser, openPage, hideGate } from './lib/browser.mjs';
+import { untilWorkers } from './lib/workers.mjs';
 
 const COLOR = 0x2e3fcf;
 const BG = 0xf5a623;
@@ -50,8 +51,7 @@ async function encoderWorkers(page) {
 
 /** Waits until every encoder worker is gone. */
 async function waitNoWorkers(page) {
-  const deadline = Date.now() + 5000;
-  while (page.workers().length > 0 && Date.now() < deadline) await page.waitForTimeout(50);
+  await untilWorkers(page, () => page.workers().length === 0, { timeout: 5000 });
   return page.workers().length;
 }
 
@@ -249,8 +249,7 @@ test('a new render reuses the same workers and revokes the previous GIF’s obje
   assert.equal(afterFailure.idleAfterFailure, 0, 'the failed job’s workers are ended, not pooled');
   assert.ok(afterFailure.startedByNext > 0, 'the next job starts workers in their place');
   assert.equal(afterFailure.type, 'image/gif');
-  const deadline = Date.now() + 5000;
-  while (page.workers().length !== afterFailure.idle && Date.now() < deadline) await page.waitForTimeout(50);
+  await untilWorkers(page, () => page.workers().length === afterFailure.idle, { timeout: 5000 });
   assert.equal(page.workers().length, afterFailure.idle, 'only the pool’s idle workers run');
   await page.close();
 });

@@ -313,7 +313,10 @@ test('after any series of presses exactly one page shows, the one of the one act
       const key = keys[Math.floor(next() * keys.length)];
       pressed.push(key);
       await page.click(`.tabswitch[data-mod="${key}"]`);
-      await page.waitForTimeout(Math.floor(next() * 500));
+      // The next press lands after a chosen number of the sequence's lines (0 to all 5, the
+      // last one during the full bar's hold), or once no sequence runs.
+      await page.waitForFunction((lines) => document.getElementById('loadLayer').classList.contains('hidden')
+        || document.getElementById('loadLog').textContent.split('\n').filter(Boolean).length >= lines, Math.floor(next() * 6));
     }
     await waitForSettled(page);
     const state = await moduleState(page);

@@ -84,10 +84,7 @@ test('every oscillator shape a sound uses is built while the gate stands idle, b
   assert.equal(await bootFinished(page), 'done');
   await page.waitForFunction(() => QUILL.sound.status().context === 'running');
   const shapes = await page.evaluate(async () => {
-    for (const name of ['click', 'key', 'choice', 'alert', 'newchapter', 'afterpaste']) {
-      QUILL.sound.play(name);
-      await new Promise((r) => setTimeout(r, 40));
-    }
+    for (const name of ['click', 'key', 'choice', 'alert', 'newchapter', 'afterpaste']) QUILL.sound.play(name);
     return { before: [...window.__shapes.before], after: [...window.__shapes.after] };
   });
   assert.ok(shapes.after.length >= 2, `the sounds played used oscillators: ${shapes.after}`);
@@ -133,7 +130,8 @@ test('keys never pile up: a burst of key sounds schedules one voice per 30 ms at
   await page.waitForFunction(() => QUILL.sound.status().context === 'running');
   // One key first: the first voice also sets the sound up, which on a loaded machine can itself
   // take longer than the 30 ms the burst is about.
-  await page.evaluate(async () => { QUILL.sound.play('key'); await new Promise((r) => setTimeout(r, 100)); });
+  await page.evaluate(() => QUILL.sound.play('key'));
+  await page.waitForFunction(() => QUILL.sound.status().keyReady);
   const burst = await page.evaluate(() => {
     const played = [];
     for (let i = 0; i < 50; i++) played.push(QUILL.sound.play('key'));
@@ -144,6 +142,7 @@ test('keys never pile up: a burst of key sounds schedules one voice per 30 ms at
     let played = 0;
     for (let i = 0; i < 10; i++) {
       if (QUILL.sound.play('key')) played++;
+      // Fixed on purpose: keys typed 80 ms apart on the page's clock are what this checks.
       await new Promise((r) => setTimeout(r, 80));
     }
     return played;

@@ -569,11 +569,17 @@ test('a JPEG photograph: ASCII has the full picture\'s grid in the source\'s col
       const loaded = await window.QUILL.vazaz.loadFile(new File([bytes], name, { type: 'image/jpeg' }));
       const lines = document.getElementById('asciiOut').textContent.split('\n');
       // The colour layer under the text: one pixel per cell. Its top-left cell is in the red band.
+      // It comes a moment after the text: waited for as the style that sets it.
+      const art = document.getElementById('asciiOut');
+      const layerUrl = () => /url\("(.*)"\)/.exec(art.style.backgroundImage)?.[1];
+      const url = layerUrl() || await new Promise((resolve) => {
+        const seen = new MutationObserver(() => { if (layerUrl()) { seen.disconnect(); resolve(layerUrl()); } });
+        seen.observe(art, { attributes: true, attributeFilter: ['style'] });
+        setTimeout(() => { seen.disconnect(); resolve(null); }, 5000);
+      });
       let topLeft = null;
-      for (let tries = 0; tries < 100 && !topLeft; tries++) {
-        const url = /url\("(.*)"\)/.exec(document.getElementById('asciiOut').style.backgroundImage);
-        if (!url) { await new Promise((r) => setTimeout(r, 50)); continue; }
-        const layer = await createImageBitmap(await (await fetch(url[1])).blob());
+      if (url) {
+        const layer = await createImageBitmap(await (await fetch(url)).blob());
         const ctx = new OffscreenCanvas(layer.width, layer.height).getContext('2d');
         ctx.drawImage(layer, 0, 0);
         topLeft = [...ctx.getImageData(0, 0, 1, 1).data.subarray(0, 3)];

@@ -95,7 +95,7 @@ describe('desktop host', { skip: !existsSync(BIN) && `no test build at ${BIN}` }
       await sleep(300);
       for (let step = 1; step <= 10; step++) {
         desktop.xdotool('mousemove', String(start.x + 800 - step * 10), String(start.y + 20 + step * 5));
-        await sleep(30);
+        await sleep(30); // real X motion at a hand's pace, each step its own event for the window manager's move
       }
       desktop.xdotool('mouseup', '1');
       const moved = await waitFor(() => {

@@ -177,6 +177,7 @@ class HostPage {
     this.closed = false;
     this.downloadsSeen = new Set();
     this.knownWorkers = [];
+    this.workerEventsSeen = -1;
     this.clock = hostClock(this);
     this.keyboard = {
       press: (key, opts) => this.pressKey(key, opts),
@@ -203,11 +204,12 @@ class HostPage {
   setDefaultNavigationTimeout(ms) { this.navigationTimeout = ms; }
   on(event, fn) { (this.listeners[event] ??= []).push(fn); }
   off(event, fn) { this.listeners[event] = (this.listeners[event] || []).filter((f) => f !== fn); }
-  // As of the page's last answer; waitForTimeout asks again.
+  // As of the page's last answer; waitForWorkerChange waits for the next start or end.
   workers() { return this.knownWorkers.filter((w) => !w.closed).map((w) => w.handle); }
 
   noteWorkers(list) {
     if (!list) return;
+    this.workerEventsSeen = list.length + list.filter((w) => w.closed).length;
     for (const w of list) {
       let known = this.knownWorkers.find((k) => k.id === w.id);
       if (!known) {
@@ -222,6 +224,14 @@ class HostPage {
         for (const fn of known.closeListeners) fn();
       }
     }
+  }
+
+  /**
+   * Resolves at the page's next worker start or end, or after `timeout` ms: the lane hears of
+   * workers only in the page's answers, so this one is held until there is news.
+   */
+  async waitForWorkerChange(timeout) {
+    await this.callInPage('workerChange', '', undefined, { seen: this.workerEventsSeen, timeout: Math.max(0, Math.round(timeout)) });
   }
 
   addInitScript(script, arg) { return this.ctx.addInitScript(script, arg); }
@@ -420,6 +430,7 @@ class HostPage {
     }
   }
 
+  // For the benchmarks' pauses (no test waits on time).
   async waitForTimeout(ms) {
     await sleep(ms);
     if (this.started && !this.closed) await this.evaluate(() => 0).catch(() => {});

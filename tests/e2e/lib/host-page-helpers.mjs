@@ -5,6 +5,10 @@ function hostLaneHelpers() {
   // The workers the page starts, for page.workers(): a worker is live until it is terminated.
   const workers = [];
   let workerIds = 0;
+  // Starts and ends so far, and the lane's requests waiting for the next one.
+  const workerEvents = () => workers.length + workers.filter((w) => w.closed).length;
+  const workerWaiters = [];
+  const workerChanged = () => { for (const wake of workerWaiters.splice(0)) wake(true); };
   const PageWorker = window.Worker;
   if (PageWorker) {
     window.Worker = class extends PageWorker {
@@ -13,10 +17,14 @@ function hostLaneHelpers() {
         const entry = { id: ++workerIds, url: String(url), closed: false };
         workers.push(entry);
         this.__hostLaneWorker = entry;
+        workerChanged();
       }
       terminate() {
+        const ending = !this.__hostLaneWorker.closed;
         this.__hostLaneWorker.closed = true;
-        return super.terminate();
+        const result = super.terminate();
+        if (ending) workerChanged();
+        return result;
       }
     };
   }
@@ -225,6 +233,14 @@ function hostLaneHelpers() {
           if (realNow() > end) throw Object.assign(new Error(`${req.selector} not ${req.state} after ${req.timeout} ms`), { timeout: true });
           await settle();
         }
+      }
+      case 'workerChange': {
+        // At once when a worker started or ended since the lane's last answer.
+        if (workerEvents() !== req.seen) return true;
+        return new Promise((resolve) => {
+          workerWaiters.push(resolve);
+          realTimeout(() => resolve(false), req.timeout);
+        });
       }
       case 'point': return pointFor(req);
       case 'keepPainting': return keepPainting(req.on);

@@ -55,9 +55,11 @@ export async function startDesktop({ width = SCREEN.width, height = SCREEN.heigh
     env,
     x(cmd, ...args) { return execFileSync(cmd, args, { env, stdio: ['ignore', 'pipe', 'pipe'] }).toString(); },
     async stop() {
+      const gone = (proc) => (proc.exitCode !== null || proc.signalCode !== null ? null : new Promise((r) => proc.once('exit', r)));
+      const ends = [gone(wm), gone(xvfb)];
       wm.kill();
       xvfb.kill();
-      await sleep(100);
+      await Promise.all(ends);
     },
     findWindow(name) {
       try { return desktop.x('xdotool', 'search', '--onlyvisible', '--name', `^${name}$`).trim().split('\n')[0] || null; } catch { return null; }
@@ -135,10 +137,12 @@ export async function dragFiles(desktop, sourceBin, paths, to, { ready = () => s
       const x = Math.round(from.x + ((to.x - from.x) * step) / 20);
       const y = Math.round(from.y + ((to.y - from.y) * step) / 20);
       desktop.xdotool('mousemove', String(x), String(y));
+      // Real pointer motion at a hand's pace: each step must reach the source and target as its own X event.
       await sleep(40);
     }
     await ready();
     desktop.xdotool('mouseup', '1');
+    // The source must stay up while the target fetches the dropped data; it says nothing when that is done.
     await sleep(500);
   } finally {
     source.kill();
