@@ -207,6 +207,7 @@ export function initGame({
     deck.highlightString(on);
   }
 
+  // What the story's tags act on; which tag does what is story-tags.js's table.
   const effects = {
     sound: (name) => sound.play(name),
     alert: () => deck.alert(),
