@@ -2,12 +2,9 @@
 // SCENE 01 — the first night on a recompiled military console.
 //
 // How the page reads this file:
-//   a line's tags name its speaker (# asa, # stranger, # oren) or its kind (# dim, # err,
-//   # status for ASA's green log line, # code for one line of wire noise, # block for a code
-//   the player can copy); # flurry:N follows the line with N lines of wire noise;
-//   # alert pulses the deck, # sound:NAME plays an effect, # highlight:on/off lights RED3O's
-//   STRING field, # show:KEY brings up a module page, # recon plays the reconstruction,
-//   # unlock:chapter1 opens chapter 1, # pause:MS waits before the line.
+//   a line's tags name its speaker (# asa), its kind (# dim) or what the console does before it
+//   (# sound:NAME); page/game/story-tags.js lists every tag with a line on what it does, and a
+//   tag that is not there is reported when its line plays.
 //   A choice whose text starts with "@" is never shown: the story waits there for the player
 //   to do something on the console — @start (the start command), @paste:CODE (CODE pasted
 //   into STRING), @mail:ID (a message read).

@@ -12,6 +12,7 @@
 // ({ game, mail, showModule }), which is absent until the game is up.
 
 import { NOTHING_YET } from '../kit/progress-answers.js';
+import { formatTimeOfDay } from '../kit/time-of-day.js';
 
 const ready = (ctx) => (ctx.game && ctx.game.started ? true : 'the console is still starting');
 const inChapterOne = (ctx) => {
@@ -20,13 +21,6 @@ const inChapterOne = (ctx) => {
   if (ctx.game.unlocks.includes('chapter1')) return true;
   return ctx.game.chapter >= 1 ? 'offline until the reconstruction is done' : 'offline until chapter 1 begins — type start';
 };
-
-// Times are told in the local time of day, the base of the sidebar clock, so a save time can be
-// read against the clock beside it.
-function clock(d) {
-  const p = (n) => String(n).padStart(2, '0');
-  return `${p(d.getHours())}:${p(d.getMinutes())}:${p(d.getSeconds())}`;
-}
 
 export const SYS_CMDS = {
   help: {
@@ -95,7 +89,7 @@ export const SYS_CMDS = {
       if (s.stages) deck.print(`progress:  ${'■'.repeat(s.stage)}${'□'.repeat(Math.max(0, s.stages - s.stage))} ${s.stage}/${s.stages}`);
       deck.print(`uplink:    ASA ${opened ? 'online' : 'offline'}`);
       deck.print(`mail:      ${opened ? `${mail.messages.length} cached, ${mail.unreadCount()} unread` : 'cache sealed'}`);
-      deck.print(`last save: ${s.lastSaved ? clock(s.lastSaved) : 'not saved yet'}`);
+      deck.print(`last save: ${s.lastSaved ? formatTimeOfDay(s.lastSaved) : 'not saved yet'}`);
     },
   },
   save: {
@@ -104,7 +98,7 @@ export const SYS_CMDS = {
     async run(_args, { deck, game }) {
       const r = await game.save();
       // A failure is told by the game itself, once, whoever asked for the save.
-      if (r.ok) deck.print(`save: progress saved at ${clock(r.at)}`, 'sys-dim');
+      if (r.ok) deck.print(`save: progress saved at ${formatTimeOfDay(r.at)}`, 'sys-dim');
       else if (r.error === NOTHING_YET) deck.print('save: nothing to save yet', 'sys-dim');
     },
   },

@@ -3,7 +3,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { completeLine, commandNames, SYS_CMDS } from './commands.js';
 
-const NAMES = ['asa', 'clear', 'help', 'history', 'mail', 'save', 'start', 'status'];
+const NAMES = Object.keys(SYS_CMDS).sort();
+const VISIBLE = NAMES.filter((n) => !SYS_CMDS[n].hidden);
+// The commands that come with chapter 1's unlock (and `start` goes).
+const WITH_CHAPTER_ONE = ['asa', 'mail'];
 
 test('Tab completes a unique start, stops at the common start of several, leaves the rest alone', () => {
   const cases = [
@@ -26,9 +29,11 @@ test('Tab completes a unique start, stops at the common start of several, leaves
 
 test('before the game is up only the gate commands are offered; chapter 1 adds asa and mail', () => {
   const game = (chapterOne) => ({ started: true, chapter: chapterOne ? 1 : 0, unlocks: chapterOne ? ['chapter1'] : [] });
-  assert.deepEqual(commandNames(SYS_CMDS, { phase: 'gate' }), ['clear', 'help', 'history', 'run quill']);
-  assert.deepEqual(commandNames(SYS_CMDS, { phase: 'live', game: game(false) }), ['clear', 'help', 'history', 'save', 'start', 'status']);
-  assert.deepEqual(commandNames(SYS_CMDS, { phase: 'live', game: game(true) }), ['asa', 'clear', 'help', 'history', 'mail', 'save', 'status']);
+  const gate = commandNames(SYS_CMDS, { phase: 'gate' });
+  assert.deepEqual(gate, [...VISIBLE.filter((n) => SYS_CMDS[n].beforeBoot), 'run quill'].sort());
+  assert.ok(gate.includes('help') && !gate.includes('start'), gate.join(' '));
+  assert.deepEqual(commandNames(SYS_CMDS, { phase: 'live', game: game(false) }), VISIBLE.filter((n) => !WITH_CHAPTER_ONE.includes(n)));
+  assert.deepEqual(commandNames(SYS_CMDS, { phase: 'live', game: game(true) }), VISIBLE.filter((n) => n !== 'start'));
 });
 
 test('a command that is not available yet says why instead of running', async () => {

@@ -50,8 +50,11 @@ test('help lists every visible command, and what is usable at the gate', async (
   const live = setup('live', table);
   await live.interp.run('help');
   const text = live.deck.lines.map(([, t]) => t).join('\n');
-  assert.match(text, /help\s+list the commands/);
-  assert.match(text, /clear\s+clear the deck output/);
+  const escape = (t) => t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  // What is usable at any time is listed with its summary beside it.
+  for (const [name, cmd] of Object.entries(SYS_CMDS).filter(([, c]) => c.beforeBoot && !c.hidden)) {
+    assert.match(text, new RegExp(`${name}\\s+${escape(cmd.summary)}`), name);
+  }
   assert.match(text, /story\s+begin chapter 1/);
   assert.doesNotMatch(text, /secret/);
   assert.doesNotMatch(text, /run quill/);

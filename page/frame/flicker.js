@@ -5,15 +5,15 @@
 // and between the dips nothing on the screens changes at all.
 //
 // A dip still changes every pixel of both units. Where the engine draws in software that is a
-// whole-screen repaint per frame of the dip — measured 140–550 ms a frame in WebKit without
-// acceleration, depending on the glass — and a key typed meanwhile waits for it. So each dip's
+// whole-screen repaint per frame of the dip, slower the more glass there is, and a key typed
+// meanwhile waits for it. So each dip's
 // frames are timed: after a dip with a frame longer than DIP_SLOW_MS the flicker sits out the
 // next cycles (SKIP_FIRST, doubling after every further slow dip up to SKIP_MOST), and a dip
 // drawn fast puts it back on every cycle. And once a dip has been drawn slowly, no dip starts
 // while the player is typing (`typing()`): a key must never wait for the decoration.
 // Where the page already knows that it is drawn in software (its glass stepped down to the static
-// levels), `allowed()` says no and the flicker sits out every cycle: there each dip is a stutter
-// of 110–200 ms, and the first one would otherwise be played just to find that out.
+// levels), `allowed()` says no and the flicker sits out every cycle: there each dip is a stutter,
+// and the first one would otherwise be played just to find that out.
 
 export const FLICKER_CYCLE_MS = 6000;
 /** Where in the cycle the dips begin: everything before it is at full brightness. */

@@ -12,8 +12,8 @@
 //   a module switch) prove too much would otherwise come back after every quiet spell and
 //   stutter through the first two seconds of the next burst.
 // - A restore never goes above `ceiling`: where the web view draws in software the page starts
-//   at MINIMAL, and the levels above it cost a frame of 100 ms and more with every large repaint
-//   (hundreds of ms at the live levels); the idle gate's fast frames would otherwise bring them
+//   at MINIMAL, and the levels above it make every large repaint a long frame (the live levels
+//   far longer); the idle gate's fast frames would otherwise bring them
 //   back for the boot, a module switch or the console to stutter through.
 // - After any change the governor waits for a whole window of frames drawn at the new level.
 // - A change decided while the user is at work (the last input, as the caller counts it, less

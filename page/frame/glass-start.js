@@ -8,9 +8,9 @@ export const GLASS_KEY = 'quillmor.glass.v1';
 
 /**
  * Where nothing is stored: MINIMAL without a GPU, else FULL. Drawn in software, LOW's screen
- * filter and text glow are paid again on every large repaint: a module switch's worst frame was
- * 110–150 ms at LOW against 45 at MINIMAL and 54 for the page with no effects at all (WebKitGTK,
- * 2 cores), and a frame-rate median does not see such bursts, so the governor would not leave it.
+ * filter and text glow are paid again on every large repaint: a module switch's worst frames at
+ * LOW are far longer than at MINIMAL, which costs no more than the page with no effects at all,
+ * and a frame-rate median does not see such bursts, so the governor would not leave LOW.
  */
 export const DEFAULT_START = Object.freeze({ software: 3, gpu: 0, browser: 0 });
 

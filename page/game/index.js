@@ -3,6 +3,7 @@
 // unlocks, and saved progress. Started once by page/main.js.
 import { createRunner, parseEvent, storyRevision } from './runner.js';
 import { createProgress } from './progress.js';
+import { formatTimeOfDay } from '../kit/time-of-day.js';
 
 /** How much of the deck a save keeps, so a returning player sees where they were. */
 export const TRANSCRIPT_LINES = 60;
@@ -22,11 +23,6 @@ export function pasteFault(value, code) {
 
 const NO_SOUND = { play() {} };
 const NO_RECON = { play: async () => {} };
-
-function clock(d) {
-  const p = (n) => String(n).padStart(2, '0');
-  return `${p(d.getHours())}:${p(d.getMinutes())}:${p(d.getSeconds())}`;
-}
 
 /**
  * ink:              the ink runtime ({ Story })
@@ -83,7 +79,7 @@ export function initGame({
     reload,
     onSaved(result) {
       if (result.ok) {
-        showSaveStatus(`SAVED ${clock(result.at)}`);
+        showSaveStatus(`SAVED ${formatTimeOfDay(result.at)}`);
         if (saveFailing || unsaved) deck.print('save: progress saved again', 'sys-dim');
         saveFailing = false;
         unsaved = false;
@@ -207,6 +203,7 @@ export function initGame({
     deck.highlightString(on);
   }
 
+  // What the story's tags act on; which tag does what is story-tags.js's table.
   const effects = {
     sound: (name) => sound.play(name),
     alert: () => deck.alert(),
@@ -306,7 +303,7 @@ export function initGame({
         deck.restoreTranscript(rec.transcript);
         mail.restore(rec.mailRead.filter((id) => typeof id === 'string'));
         for (const name of rec.unlocks) if (name === 'chapter1') await unlock(name);
-        showSaveStatus(`SAVED ${clock(new Date(rec.savedAt))}`);
+        showSaveStatus(`SAVED ${formatTimeOfDay(new Date(rec.savedAt))}`);
       }
       runner = makeRunner(stopped);
       runner.run().catch((err) => {

@@ -1,39 +1,14 @@
-// Plays the compiled story into the deck. The story speaks only through its text and its tags:
-// a tag names the speaker, the line's kind, a sound, the alert pulse, the STRING field's light,
-// an unlock or the reconstruction, so a scene never needs code of its own.
+// Plays the compiled story into the deck. The story speaks only through its text and its tags
+// (story-tags.js: a speaker, the line's kind, or something the console does), so a scene never
+// needs code of its own.
 //
 // A choice whose text starts with "@" is not shown: it is a wait for something the player does
 // elsewhere on the console ("@start", "@paste:CODE", "@mail:ID"), and it is taken as soon as
 // that has happened.
 
-export const SPEAKER_TAGS = ['asa', 'stranger', 'oren'];
-const KIND_TAGS = { dim: 'sys-dim', err: 'sys-err', status: 'sys-asa', echo: 'sys-echo', code: 'sys-code' };
-export const EVENT_KINDS = ['start', 'paste', 'mail'];
+import { parseTags } from './story-tags.js';
 
-/** What a line's tags ask for. Unknown tags are reported, never fatal. */
-export function parseTags(tags) {
-  const out = { speaker: null, kind: '', block: false, flurry: 0, alert: false, sounds: [], highlight: null, show: null, unlocks: [], recon: false, pause: 0, chapter: null, unknown: [] };
-  for (const raw of tags || []) {
-    const tag = String(raw).trim();
-    const colon = tag.indexOf(':');
-    const name = (colon < 0 ? tag : tag.slice(0, colon)).trim().toLowerCase();
-    const value = colon < 0 ? '' : tag.slice(colon + 1).trim();
-    if (SPEAKER_TAGS.includes(name)) out.speaker = name;
-    else if (name in KIND_TAGS) out.kind = KIND_TAGS[name];
-    else if (name === 'block') out.block = true;
-    else if (name === 'flurry') out.flurry = Math.min(40, Math.max(1, Number.parseInt(value, 10) || 8));
-    else if (name === 'alert') out.alert = true;
-    else if (name === 'sound' && value) out.sounds.push(value);
-    else if (name === 'highlight') out.highlight = value !== 'off';
-    else if (name === 'show' && value) out.show = value;
-    else if (name === 'unlock' && value) out.unlocks.push(value);
-    else if (name === 'recon') out.recon = true;
-    else if (name === 'pause') out.pause = Math.max(0, Number.parseInt(value, 10) || 0);
-    else if (name === 'rev') { /* the story's revision, read from the global tags */ }
-    else out.unknown.push(tag);
-  }
-  return out;
-}
+export const EVENT_KINDS = ['start', 'paste', 'mail'];
 
 /** "@paste:CODE" → { kind: 'paste', arg: 'CODE' }; a choice meant for the player → null. */
 export function parseEvent(text) {
@@ -72,7 +47,8 @@ function flurryLines(seedText, count) {
 /**
  * story:    an ink Story
  * deck:     print(text, kind), speak(speaker, text), codeBlock(text), choose(options) → index
- * effects:  sound(name), alert(), highlight(on), show(module), unlock(name), recon(), chapter(n)
+ * effects:  sound(name), alert(), highlight(on), show(module), unlock(name), recon(): what the
+ *           story's tags act on (story-tags.js)
  * events:   wait(kind, arg) → Promise that resolves when the thing has happened
  * onStep:   called at every stop of the story ('wait' at a choice, 'end' at its end)
  * sleep:    (ms) → Promise, on the clock; scaled by the caller
@@ -85,23 +61,20 @@ export function createRunner({ story, deck, effects, events, onStep = () => {}, 
 
   async function renderLine(rawText, tags) {
     const text = rawText.replace(/\s+$/, '');
-    const t = parseTags(tags);
-    if (t.unknown.length) warn(`story: unknown tag ${t.unknown.join(', ')}`);
-    if (t.pause) await sleep(t.pause);
-    if (t.recon) await effects.recon();
-    for (const name of t.unlocks) await effects.unlock(name);
-    if (t.show) await effects.show(t.show);
-    if (t.highlight !== null) effects.highlight(t.highlight);
-    if (t.alert) effects.alert();
-    for (const name of t.sounds) effects.sound(name);
-    if (text) {
-      if (t.speaker) await deck.speak(t.speaker, text);
-      else if (t.block) await deck.codeBlock(text);
-      else await deck.print(text, t.kind);
+    const { line, effects: asked, unknown } = parseTags(tags);
+    if (unknown.length) warn(`story: unknown tag ${unknown.join(', ')}`);
+    for (const { value, run } of asked) {
+      const done = run(value, effects, sleep);
+      if (done) await done;
     }
-    for (const line of flurryLines(text, t.flurry)) {
+    if (text) {
+      if (line.speaker) await deck.speak(line.speaker, text);
+      else if (line.block) await deck.codeBlock(text);
+      else await deck.print(text, line.kind);
+    }
+    for (const noise of flurryLines(text, line.flurry)) {
       await sleep(45);
-      await deck.print(line, 'sys-code');
+      await deck.print(noise, 'sys-code');
     }
   }
 

@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { compileInk } from '../../tools/ink-story.mjs';
-import { createRunner, parseTags, parseEvent, storyRevision } from './runner.js';
+import { createRunner, parseEvent, storyRevision } from './runner.js';
+import { parseTags } from './story-tags.js';
 import { MAIL_MESSAGES } from '../mail/messages.js';
 import { pasteFault } from './index.js';
 

@@ -4,8 +4,8 @@
 // gate), and they are given to their elements here once the whole document is parsed (the page
 // calls this after the gate's first frame). Media read from beside the page (`data-src`, a file
 // that may or may not be there) are asked for at the same moment: an element that has its source
-// while the page is parsed makes WebKitGTK set up its media pipeline there and then, which held
-// the page's first script back by ~0.45 s.
+// while the page is parsed makes WebKitGTK set up its media pipeline there and then, which would
+// hold the page's first script back.
 import { documentParsed } from './libraries.js';
 
 /** Gives every `[data-media]` element its medium; resolves with the names given. */

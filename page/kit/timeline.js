@@ -28,6 +28,22 @@ export function createTimeline({ now = defaultNow, setTimer = (fn, ms) => setTim
 }
 
 /**
+ * Runs timed steps on one timeline: `steps` are [{ at, run }] in any order, `at` in ms from the
+ * start (before scaling); steps due at the same time run in the order given. A step that is
+ * already due runs at once and none is skipped. `timeScale` is read as each step comes due, so a
+ * test can speed the sequence up before it starts. Resolves once the last step has run.
+ */
+export async function runTimeline(steps, { timeScale = () => 1, now = defaultNow, setTimer } = {}) {
+  const ordered = steps.map((s, i) => ({ ...s, i })).sort((a, b) => a.at - b.at || a.i - b.i);
+  const tl = createTimeline({ now, scale: timeScale, ...(setTimer ? { setTimer } : {}) });
+  for (const step of ordered) {
+    // Steps that fell due while the thread was held run in one go, with nothing in between.
+    if (tl.elapsed() < step.at * timeScale()) await tl.at(step.at);
+    step.run();
+  }
+}
+
+/**
  * When each character of `text` is due when typed out at `charDelay` ms a letter, blanks
  * costing nothing: character i comes after the pauses of the letters before it. The last
  * entry is the length of the whole typing, which ends with the last letter's pause.

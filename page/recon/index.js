@@ -2,7 +2,7 @@
 // then the chapter's title, while the deck beside it carries the verbose flood and ASA's status
 // line. Called once by page/main.js; the game plays it when chapter 1 starts.
 import mastheadText from './navy-logo.txt';
-import { runTimeline } from './clock.js';
+import { runTimeline } from '../kit/timeline.js';
 import { RECON_PACE, RECON_DESC, RECON_COMMAND, RECON_FLOOD, ASA_STATUS, FLOOD_SHARE, CHAPTER } from './recon-script.js';
 
 export const MASTHEAD_COLS = 77;

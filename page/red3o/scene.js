@@ -84,7 +84,7 @@ export function getRenderSettings() {
  * sets it, turned to spin angle `angle` about the vertical axis, cropped exactly as the
  * viewport's crop guide marks it for `width` / `height`. With BG "Transp" the background's
  * pixels have alpha 0; with "Solid" every pixel is opaque. The live view is not disturbed.
- * Synchronous; about 5–40 ms per 480 × 480 frame on a software renderer.
+ * Synchronous: the page thread is held for the whole frame (render/page-turns.js shares it out).
  * @param {{width: number, height: number, angle?: number, background?: 'transparent'}} frame
  *   width, height: output size in pixels (use getRenderSettings().width/height);
  *   angle: spin in radians, 0 = the pose the TRANSFORM box sets; a loop of N frames uses

@@ -3,10 +3,7 @@
 // line), and a save made in an earlier session can only be told in the time of day, so a clock
 // counting from power-on would read against every save time it is set beside.
 
-/** Formats the time of day of `date` as hours, minutes and seconds, two digits each. */
-export function formatTimeOfDay(date) {
-  return [date.getHours(), date.getMinutes(), date.getSeconds()].map((n) => String(n).padStart(2, '0')).join(':');
-}
+import { formatTimeOfDay } from '../kit/time-of-day.js';
 
 /**
  * Keeps `el` showing the time of day, ticking on each whole second of the wall clock (timers

@@ -115,8 +115,8 @@ async function playSequence(key, token) {
     fill.style.width = `${step.fill}%`;
   }
   // While the full bar holds, the new page is laid out beneath the layer with its boxes not yet
-  // revealed: laying it out when the layer goes (a forced layout of the whole page, 40–60 ms on
-  // a CPU slowed six times) made the page come up that much past the sequence's length.
+  // revealed, so the forced layout of the whole page falls inside the sequence and the page comes
+  // up when the sequence ends, not that layout's length after it.
   layOutBeneath(key);
   await timeline.at(script.total);
   if (token !== runToken) return false;

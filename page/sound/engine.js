@@ -4,12 +4,12 @@
 // The context is resumed after a user gesture (a press or a key), which is what lets a page
 // start sound, and not before the page allows it: the page waits for the start command before its
 // first sound (`allowed()` is false until then, and wake() says it has come, from within the
-// command's own key). Starting the audio back end holds the page thread (resume() ~20–35 ms in
-// WebKitGTK, and the back end's threads then take the CPU for a while), so it does not land
+// command's own key). Starting the audio back end holds the page thread (resume() in WebKitGTK,
+// and the back end's threads then take the CPU for a while), so it does not land
 // among the keys of the command being typed. The context is made before any of this, when the page is
-// idle (prepare()): in WebKitGTK the first context and its graph hold the page thread too
-// (measured 455 ms on a machine's first run, when GStreamer builds its plug-in cache; 43 ms
-// after). Made on the gesture instead where prepare() has not run. Until then, and for good where
+// idle (prepare()): in WebKitGTK the first context and its graph hold the page thread too (far
+// longer on a machine's first run, when GStreamer builds its plug-in cache). Made on the gesture
+// instead where prepare() has not run. Until then, and for good where
 // the context cannot start (no audio device, no Web Audio, a refused resume), play() does nothing
 // and returns at once: nothing on the page ever waits on a sound. A channel at level 0 has gain 0
 // and play() schedules nothing on it.
@@ -105,7 +105,7 @@ export function createSound({
   }
 
   // An oscillator's first use of a shape builds that shape's band-limited wave tables, which
-  // the context then keeps: ~10 ms per shape on the page thread in WebKitGTK, paid by the first
+  // the context then keeps, on the page thread in WebKitGTK: a cost paid by the first
   // key sound after the context starts (the second key of the start command) unless it is done
   // here, while the gate stands idle. One shape per task, so no task holds the page for long.
   let warmed = false;
@@ -138,7 +138,7 @@ export function createSound({
   }
 
   // The context is resumed once the gesture's own frame is out: in WebKitGTK resume() holds the
-  // page thread while the audio back end starts its output (~35 ms here, more on a cold start),
+  // page thread while the audio back end starts its output (longer on a cold start),
   // which would hold back the echo of the very first key. Both engines let a page that has had a
   // gesture start its audio later (Chromium's activation is sticky; WebKitGTK asks for none).
   let resumeAsked = false;

@@ -163,8 +163,8 @@ async function platformReduced(bytes, head) {
 }
 
 /**
- * The frame's pixels copied out as RGBA where the platform converts them itself (a quarter of
- * the time of drawing and reading back, measured in Chromium); null where it cannot. A JPEG is
+ * The frame's pixels copied out as RGBA where the platform converts them itself (much quicker
+ * than drawing and reading back); null where it cannot. A JPEG is
  * opaque, so alpha is set rather than taken from the frame's unused fourth byte.
  */
 async function copiedPixels(frame, width, height) {

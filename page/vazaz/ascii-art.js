@@ -85,7 +85,7 @@ export function cellColours(image, cols, rows) {
   const { width, height, data } = image;
   const out = new Uint8ClampedArray(cols * rows * 4);
   // One row of cells is summed at a time, in a buffer of a few KB: a buffer for the whole grid
-  // was most of this function's cost, its fresh memory faulted in page by page.
+  // would cost more than the summing, its fresh memory faulted in page by page.
   const sums = new Float64Array(cols * 4);
   const colOf = new Uint32Array(width);
   for (let x = 0; x < width; x++) colOf[x] = Math.min(cols - 1, Math.floor((x * cols) / width)) * 4;

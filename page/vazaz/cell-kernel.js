@@ -1,8 +1,7 @@
 // cellColours() of ascii-art.js in WebAssembly (cell-colours.c, built into
 // build/gen/cell-colours.wasm), with the same bytes out. The worker runs it for every picture
-// (the reduced copy ASCII and EXTRACT read) and for every piece of art (its cells). For the
-// benchmark photograph in Chromium, the copy from the 480 × 270 decode: 3.1-3.8 ms in script,
-// 1.5-2.0 here; the art's cells 2.7-3.5 against 1.3-2.0; a first call 14 ms against 6.
+// (the reduced copy ASCII and EXTRACT read) and for every piece of art (its cells), faster than
+// the script at both and most of all on the first call (`make bench-vazaz` measures them).
 import { cellColours } from './ascii-art.js';
 import { createWasmModule } from './wasm-module.js';
 

@@ -112,7 +112,7 @@ export function createJobs({ jpegKernel = null, cells = cellColours } = {}) {
 
     /**
      * Decodes a file at the working size here, off the page thread (WebKit's createImageBitmap
-     * decodes on the thread that calls it: a 12,000 × 12,000 JPEG held the page for 3.7 s), and
+     * decodes on the thread that calls it, and a huge JPEG would hold the page for its decode), and
      * holds it as a 'bitmap' message would. Answers as that does, {superseded: true} when a newer
      * picture came first, or {error} where the platform cannot decode it here.
      * @param {{id: number, serial: number, file: Blob, width: number, height: number}} msg

@@ -3,8 +3,7 @@
 // RGBA, in place of entropyData(), decodeUnits() and output() in jpeg-reduced.js, with the same
 // results to the last bit. A script engine runs those loops at its best only after several
 // pictures, and reads bits 32 at a time; the module is compiled before it runs and reads them
-// 64 at a time. The 1920 × 1080 photograph of the VAZAZ benchmark in Chromium: the script's
-// loops 74 ms the first time, 33–46 after; these 31, then 17–18.5.
+// 64 at a time, so the first picture decodes fast as well (`make bench-vazaz` measures both).
 import { GROUP } from './jpeg-reduced.js';
 import { createWasmModule } from './wasm-module.js';
 

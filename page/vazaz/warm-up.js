@@ -1,7 +1,7 @@
 // Readies the reduced JPEG decoder, and the ASCII art made from its copy, before the first
 // picture comes. A script engine runs a function it has not seen slowly until it has compiled it
-// for the values it meets, so the first picture's decode took three to five times as long as
-// later ones (Chromium 60–80 ms against 20, WebKit 41 against 13–18). A small picture of the
+// for the values it meets, so a first picture's decode takes several times as long as later
+// ones. A small picture of the
 // same kind, encoded here and decoded a few times while the user has yet to choose a file,
 // takes that cost instead.
 import { decodeJpegReduced } from './jpeg-reduced.js';

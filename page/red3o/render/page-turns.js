@@ -3,7 +3,7 @@
 // presses, the workers' answers) before the next slice. WebKit repaints the live view's canvas
 // after any WebGL draw on its context, an output frame's into its own target too; where it paints
 // on the page thread (WebKitGTK drawing in software) that repaint costs more than an output frame,
-// so a page frame after every output frame paid it 24 times a GIF. The slice is a length of time,
+// so it is paid once a slice, never once an output frame. The slice is a length of time,
 // not a number of frames: the page goes undrawn no longer than that on any machine.
 // No DOM here: the clock and the two ways of yielding come in as functions.
 

@@ -17,7 +17,8 @@ export function groupThousands(n) {
   return String(Math.round(n)).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
 }
 
-const UNREADABLE = Object.freeze({ ok: false, status: 'ERROR: FILE UNREADABLE' });
+/** The verdict on a file whose bytes do not make the model they claim to be. */
+export const UNREADABLE = Object.freeze({ ok: false, status: 'ERROR: FILE UNREADABLE' });
 
 /**
  * The verdict on a file's figures.

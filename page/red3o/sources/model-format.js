@@ -3,7 +3,7 @@
 // developers ("Unsupported asset"); these verdicts carry the line the user reads.
 // Pure: bytes in, a verdict out.
 
-import { groupThousands } from './model-budget.js';
+import { UNREADABLE, groupThousands } from './model-budget.js';
 
 export const MODEL_EXTENSIONS = Object.freeze(['.glb', '.gltf', '.obj', '.fbx']);
 const FBX_BINARY_MAGIC = 'Kaydara FBX Binary  \0';
@@ -26,7 +26,6 @@ export function extensionOf(name) {
   return m ? m[0].toLowerCase() : '';
 }
 
-const UNREADABLE = { ok: false, status: 'ERROR: FILE UNREADABLE' };
 const TRUNCATED = { ok: false, status: 'ERROR: FILE TRUNCATED' };
 
 /**

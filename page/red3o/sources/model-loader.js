@@ -8,7 +8,7 @@
 // input meanwhile. glTF and FBX parse on the page (their loaders make
 // textures through the document), but only after their counts have passed.
 import { inspectModelFile, loadedStatus } from './model-format.js';
-import { TRIANGLE_BUDGET, budgetVerdict, gltfCounts, objTriangles, fbxBinaryCounts, fbxAsciiCounts } from './model-budget.js';
+import { TRIANGLE_BUDGET, UNREADABLE, budgetVerdict, gltfCounts, objTriangles, fbxBinaryCounts, fbxAsciiCounts } from './model-budget.js';
 
 /** A load that has not ended by then is given up, whatever it is waiting for. */
 export const LOAD_DEADLINE_MS = 60_000;
@@ -16,7 +16,6 @@ export const LOAD_DEADLINE_MS = 60_000;
 /** OBJ files from this size on parse on a worker; smaller ones take less than its start-up. */
 export const OBJ_WORKER_FROM_BYTES = 512 * 1024;
 
-const UNREADABLE = Object.freeze({ ok: false, status: 'ERROR: FILE UNREADABLE' });
 const CANCELLED = Object.freeze({ ok: false, status: 'CANCELLED' });
 
 /**
