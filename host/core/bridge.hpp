@@ -9,7 +9,9 @@
 
 namespace quillmor {
 
-struct CallOutcome {
+// The implicit moves reach nlohmann::json's noexcept move constructor, whose body
+// bugprone-exception-escape reads as throwing (it flags any struct holding a json).
+struct CallOutcome {  // NOLINT(bugprone-exception-escape)
     enum class Kind { Dropped, Resolved, Rejected };
     Kind kind = Kind::Dropped;
     nlohmann::json value;  // when resolved

@@ -62,8 +62,8 @@ class BridgeTest : public ::testing::Test {
 protected:
     BridgeTest() : config_(build_config(store_)), bridge_(config_, kKey, host_) {}
 
-    CallOutcome call(const std::string& cmd, json args = json::object(), std::string origin = "quillmor://app",
-                     bool top = true, std::string key = kKey, std::string label = "main") {
+    CallOutcome call(const std::string& cmd, const json& args = json::object(), std::string origin = "quillmor://app",
+                     bool top = true, std::string key = kKey, const std::string& label = "main") {
         json msg = {{"key", key}, {"cmd", cmd}, {"args", args.dump()}, {"origin", origin}, {"top", top}};
         return bridge_.handle(msg.dump(), label);
     }

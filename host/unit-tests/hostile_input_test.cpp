@@ -68,13 +68,11 @@ TEST(HostileCalls, EveryOperationSettlesWithTextWhateverTheArgumentsAndHostStrin
     Bridge bridge(config, kKey, host);
     const std::string argument_texts[] = {
         "",  // missing
-        "{}",
-        "null",
-        "[]",
-        "42",
+        "{}", "null", "[]", "42",
         "\"text\"",                                                                                    // wrong shapes
         R"({"on":"yes","x":"1","y":null,"path":7,"paths":"a","directory":[],"event":{},"target":1})",  // wrong types
         R"({"on":true,"x":1,"y":2,"path":"/a","paths":["a"],"directory":"home","event":"e","target":"main","extra":[1,2,3]})",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one text over two lines
         "{\"path\":\"\xff\xfe\",\"paths\":[\"\xc3\"],\"event\":\"\xe9\",\"target\":\"main\",\"payload\":\"\xff\","
         "\"directory\":\"home\"}",
         "{\"payload\":" + nested(kMaxCallArgumentDepth + 1) + "}",  // too deep (and too large: below)
@@ -148,7 +146,7 @@ TEST(HostileCalls, FramesOfOtherOriginsWithoutTheKeyAreRefusedNotDropped) {
     Config config = build_config(store);
     Latin1Host host;
     Bridge bridge(config, kKey, host);
-    auto handle = [&](json msg) { return bridge.handle(msg.dump(), "main"); };
+    auto handle = [&](const json& msg) { return bridge.handle(msg.dump(), "main"); };
     const CallOutcome other = handle({{"cmd", "app.name"}, {"origin", "https://example.com"}, {"top", false}});
     EXPECT_EQ(other.kind, CallOutcome::Kind::Rejected);
     EXPECT_EQ(other.error, "Command app.name not allowed by ACL");

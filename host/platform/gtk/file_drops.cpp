@@ -239,12 +239,12 @@ void FileDrops::on_drag_data_received(GtkWidget*, GdkDragContext* context, gint,
         if (paths.empty())
             self->web_.run_in_bridge_world(bridge_world_call("dragLeave", {}));
         else
-            self->deliver(self->x_, self->y_, std::move(paths));
+            self->deliver(self->x_, self->y_, paths);
     });
 }
 
 // Reads the dropped files off the UI thread, then replays the drop in the page.
-void FileDrops::deliver(int x, int y, std::vector<std::string> paths) {
+void FileDrops::deliver(int x, int y, const std::vector<std::string>& paths) {
     run_off_ui_thread<Dropped>(
         "reading dropped files", [paths] { return read_dropped(paths); },
         [this, alive = lifetime_.watch(), x, y, paths](Dropped& read) {

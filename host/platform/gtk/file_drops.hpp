@@ -30,7 +30,7 @@ private:
     static void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint time,
                                       gpointer self);
 
-    void deliver(int x, int y, std::vector<std::string> paths);
+    void deliver(int x, int y, const std::vector<std::string>& paths);
 
     WebView& web_;
     GdkDragContext* context_ = nullptr;  // the drag in progress; compared, never dereferenced

@@ -260,7 +260,9 @@ std::optional<Monitor> MainWindow::primary_monitor() {
 std::vector<Monitor> MainWindow::available_monitors() {
     std::vector<Monitor> out;
     GdkDisplay* d = gdk_display_get_default();
-    for (int i = 0; i < gdk_display_get_n_monitors(d); ++i) out.push_back(describe(gdk_display_get_monitor(d, i)));
+    const int n = gdk_display_get_n_monitors(d);
+    out.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) out.push_back(describe(gdk_display_get_monitor(d, i)));
     return out;
 }
 
