@@ -168,8 +168,19 @@ test('✕ stops a running job: STOPPED, no result, not one worker left; RENDER w
   const page = await freshPage();
   await setControls(page, { framecount: '48' });
   await page.click('#renderBtn');
-  await page.waitForFunction(() => /^RENDERING ([3-9]|\d\d)\//.test(document.getElementById('gifReadout').textContent), null, { timeout: 60000 });
-  assert.ok(page.workers().length > 0, 'the encoder runs on workers');
+  await page.waitForFunction(() => {
+    if (!/^RENDERING ([3-9]|\d\d)\//.test(document.getElementById('gifReadout').textContent)) return false;
+    // From here the job's frames reach no encoder, so it cannot end before ✕ is pressed however
+    // fast the machine renders.
+    if (!window.__releaseEncoders) {
+      const real = Worker.prototype.postMessage;
+      window.__releaseEncoders = () => { Worker.prototype.postMessage = real; };
+      Worker.prototype.postMessage = function held() {};
+    }
+    return true;
+  }, null, { timeout: 60000, polling: 10 });
+  // The browser tells of a started worker a moment after the page made it.
+  assert.ok(await untilWorkers(page, () => page.workers().length > 0), 'the encoder runs on workers');
   // A second start while one runs is ignored: one job at a time.
   await page.evaluate(() => window.QUILL.render.start());
   await page.click('#stopBtn');
@@ -192,6 +203,7 @@ test('✕ stops a running job: STOPPED, no result, not one worker left; RENDER w
     requestAnimationFrame(next);
   }), 20);
   assert.equal(await readout(page), 'STOPPED', 'nothing of the stopped job reports afterwards');
+  await page.evaluate(() => window.__releaseEncoders());
 
   await setControls(page, { framecount: '24', basesize: '240' });
   await page.click('#renderBtn');
