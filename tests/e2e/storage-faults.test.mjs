@@ -5,7 +5,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { launchBrowser, PAGE_URL, pageReady } from './lib/browser.mjs';
+import { launchBrowser, pageReady } from './lib/browser.mjs';
+import { openWithSave, speedUp } from './lib/saved-game.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -16,31 +17,8 @@ const REV = /^# rev: *(\S+)/m.exec(readFileSync(new URL('../../story/scene01.ink
 /** A record every check passes, for the story as built (its ink state is not one the story can play). */
 const sound = (savedAt) => JSON.stringify({ format: 1, story: REV, savedAt, chapter: 1, stage: 2, ink: '{"flows":{}}', unlocks: [], mailRead: [], transcript: [] });
 
-/** A fresh page; `fault` runs before the page's own scripts, then `seed` is written into storage. */
-async function open({ fault = null, seed = null } = {}) {
-  const ctx = await browser.newContext({ viewport: { width: 1600, height: 900 } });
-  await ctx.route(/^https?:\/\//, (route) => route.abort());
-  if (seed) await ctx.addInitScript((entries) => { if (!sessionStorage.getItem('seeded')) { sessionStorage.setItem('seeded', '1'); for (const [k, v] of entries) localStorage.setItem(k, v); } }, Object.entries(seed));
-  if (fault) await ctx.addInitScript(fault);
-  const page = await ctx.newPage();
-  page.setDefaultTimeout(120000);
-  if (browser.engine !== 'host') {
-    page.errors = [];
-    page.on('pageerror', (err) => page.errors.push(err));
-  }
-  await page.goto(PAGE_URL, { timeout: 180000 });
-  await pageReady(page);
-  await fast(page);
-  return page;
-}
-
-async function fast(page) {
-  await page.evaluate(() => {
-    window.QUILL.boot.timeScale = 0.02;
-    window.QUILL.deck.timeScale = 0.01;
-    window.QUILL.recon.timeScale = 0.02;
-  });
-}
+/** A fresh page; `seed` is written into storage, then `fault` runs before the page's own scripts. */
+const open = ({ fault = null, seed = null } = {}) => openWithSave(browser, seed, { before: fault });
 
 const cmd = async (page, text) => { await page.keyboard.type(text); await page.keyboard.press('Enter'); };
 const deckText = (page) => page.$eval('#sysOut', (el) => el.textContent);
@@ -118,7 +96,7 @@ test('a broken latest save resumes the save before it, and the broken one is kep
   }, { k: KEYS, older, broken });
   await page.reload();
   await pageReady(page);
-  await fast(page);
+  await speedUp(page);
   await cmd(page, 'run quill');
   await waitDeck(page, 'resuming SCENE 01');
   assert.deepEqual(await nextChoices(page), first, 'the story stands where the older save left it');

@@ -70,10 +70,12 @@ export async function seedStorage(context, entries) {
  * Opens the page in a context of its own whose storage holds `entries` (none: a first run), with
  * the boot, the deck and the reconstruction sped up. Collects page errors in `page.errors`.
  */
-export async function openWithSave(browser, entries = null, { width = 1600, height = 900 } = {}) {
+export async function openWithSave(browser, entries = null, { width = 1600, height = 900, before = null } = {}) {
   const context = await browser.newContext({ viewport: { width, height } });
   await context.route(/^https?:\/\//, (route) => route.abort());
   if (entries) await seedStorage(context, entries);
+  // A script of the test's own, after the seeding and before the page's scripts (a storage fault).
+  if (before) await context.addInitScript(before);
   const page = await context.newPage();
   page.setDefaultTimeout(120000);
   // The host lane's pages collect their own errors.
@@ -83,12 +85,17 @@ export async function openWithSave(browser, entries = null, { width = 1600, heig
   }
   await page.goto(PAGE_URL, { timeout: 180000 });
   await pageReady(page);
+  await speedUp(page);
+  return page;
+}
+
+/** The boot, the deck and the reconstruction sped up, as after every (re)load of a test page. */
+export async function speedUp(page) {
   await page.evaluate(() => {
     window.QUILL.boot.timeScale = 0.02;
     window.QUILL.deck.timeScale = 0.01;
     window.QUILL.recon.timeScale = 0.02;
   });
-  return page;
 }
 
 /** Types a command at the deck and presses Enter. */
